@@ -1,0 +1,32 @@
+// The one path by which a backend reports what happened. The toolkit turns
+// these reports into control events and program handlers.
+#pragma once
+
+#include "Platform.h"
+
+namespace tk {
+
+class PlatformEvents {
+public:
+    virtual ~PlatformEvents() = default;
+
+    // Key code as a 16-bit virtual-key code; every auto-repeat is a key-down.
+    virtual void KeyDown(WindowId window, Word key, TShiftState shift) = 0;
+    // Positions are client pixels of the window.
+    virtual void MouseDown(WindowId window, TMouseButton button, TShiftState shift,
+                           TPoint pos) = 0;
+    virtual void MouseUp(WindowId window, TMouseButton button, TShiftState shift, TPoint pos) = 0;
+    virtual void MouseMove(WindowId window, TShiftState shift, TPoint pos) = 0;
+    virtual void MouseLeave(WindowId window) = 0;
+    virtual void Paint(WindowId window, TRect dirty, Canvas& canvas) = 0;
+    // The system's close command on the window (or on the taskbar entry,
+    // reported for the main window).
+    virtual void CloseRequest(WindowId window) = 0;
+    // The window's top-left corner moved on the screen by the system (a
+    // drag), not by the toolkit's own MoveWindowTo.
+    virtual void WindowMoved(WindowId window, TPoint topLeft) = 0;
+    virtual void ActiveChanged(bool applicationActive) = 0;
+    virtual void Timer(TimerId timer) = 0;
+};
+
+} // namespace tk
