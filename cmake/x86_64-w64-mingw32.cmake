@@ -1,0 +1,33 @@
+# Cross build for 64-bit Windows with MinGW-w64 from a Linux host.
+# The -posix variants carry std::thread and friends; either variant would do
+# for this program, but the posix one is what Debian's default alternative
+# points at, so both names are tried in that order.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+
+set(ULMEK_MINGW_TRIPLET x86_64-w64-mingw32)
+
+find_program(CMAKE_CXX_COMPILER NAMES ${ULMEK_MINGW_TRIPLET}-g++-posix ${ULMEK_MINGW_TRIPLET}-g++
+             REQUIRED)
+find_program(CMAKE_C_COMPILER NAMES ${ULMEK_MINGW_TRIPLET}-gcc-posix ${ULMEK_MINGW_TRIPLET}-gcc)
+find_program(CMAKE_RC_COMPILER NAMES ${ULMEK_MINGW_TRIPLET}-windres REQUIRED)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${ULMEK_MINGW_TRIPLET})
+# Programs (the host's compiler, Wine, Xvfb) come from the host; headers and
+# libraries only from the MinGW sysroot.
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# Lets CTest run the Windows test programs on Linux: add_test() prefixes
+# every target-built executable with this. The prefix lives in the build
+# tree so that a test run never touches a user's own ~/.wine; the empty
+# overrides stop Wine from offering to install its .NET and HTML engines.
+find_program(ULMEK_WINE NAMES wine wine64)
+if(ULMEK_WINE)
+  set(ULMEK_WINEPREFIX "${CMAKE_BINARY_DIR}/wine-prefix" CACHE PATH "Wine prefix for the tests")
+  set(CMAKE_CROSSCOMPILING_EMULATOR
+      env "WINEPREFIX=${ULMEK_WINEPREFIX}" WINEDEBUG=-all "WINEDLLOVERRIDES=mscoree,mshtml="
+      "${ULMEK_WINE}")
+endif()

@@ -1,0 +1,193 @@
+// Win32 backend: the platform interface on the W (Unicode) API.
+//
+// Supports: hidden application window with the only taskbar entry; owned,
+// borderless ruler windows with colour key and opacity; topmost; keys
+// (Alt keys included); three mouse buttons with double clicks, leave
+// tracking and capture; the system's move loop; double-buffered painting;
+// tracking tooltips; periodic timers; a modeless message box with its own
+// nested loop.
+//
+// Private to toolkit/win32: the one header here that includes <windows.h>.
+#pragma once
+
+#include "../Platform.h"
+#include "../PlatformEvents.h"
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+// <windows.h> maps DrawText to DrawTextW; Canvas has a method of that name.
+#undef DrawText
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace tk::win32 {
+
+std::wstring Widen(std::string_view utf8);
+
+using SetLayeredWindowAttributesFn = BOOL(WINAPI*)(HWND, COLORREF, BYTE, DWORD);
+
+// 0xRRGGBB as the toolkit writes colours, to GDI's 0x00BBGGRR.
+constexpr COLORREF ToColorRef(TColor color) {
+    return RGB((color >> 16) & 0xFF, (color >> 8) & 0xFF, color & 0xFF);
+}
+
+// Fonts are created once per distinct description and kept for the run:
+// the program uses three.
+class FontCache {
+public:
+    FontCache() = default;
+    FontCache(const FontCache&) = delete;
+    FontCache& operator=(const FontCache&) = delete;
+    ~FontCache();
+    HFONT Get(const TFont& font);
+
+private:
+    std::map<std::wstring, HFONT> fonts_;
+};
+
+class Win32Platform;
+
+struct RulerWindow {
+    Win32Platform* platform = nullptr;
+    HWND hwnd = nullptr;
+    WindowId id = WindowId::None;
+    HCURSOR cursor = nullptr;
+    bool trackingLeave = false;
+};
+
+struct MessageBoxWindow {
+    HWND hwnd = nullptr;
+    HWND button = nullptr;
+    HICON icon = nullptr;
+    HFONT font = nullptr;
+    std::wstring text;
+    RECT textRect{};
+    TModalResult result = mrNone;
+
+    MessageBoxWindow() = default;
+    MessageBoxWindow(const MessageBoxWindow&) = delete;
+    MessageBoxWindow& operator=(const MessageBoxWindow&) = delete;
+    ~MessageBoxWindow();
+};
+
+class Win32Platform final : public Platform {
+public:
+    Win32Platform();
+    ~Win32Platform() override;
+
+    void Attach(PlatformEvents& events) override;
+    void SetApplicationTitle(std::string_view title) override;
+    void SetApplicationIcon(const std::vector<TIconImage>& images) override;
+    void ShowApplicationWindow() override;
+    void WaitEvents() override;
+
+    WindowId NewWindow(const WindowSpec& spec) override;
+    void DisposeWindow(WindowId window) override;
+    bool HasLayeredService() const override { return setLayered_ != nullptr; }
+    void SetLayeredAttributes(WindowId window, TColor key, std::uint8_t opacity,
+                              std::uint32_t flags) override;
+    void SetKeyMask(WindowId window, const KeyMask& mask) override;
+    void SetTopmost(WindowId window, bool topmost) override;
+    TSize VirtualScreenSize() const override;
+    void MoveWindowTo(WindowId window, TPoint topLeft) override;
+    void ShowAndActivate(WindowId window) override;
+    void HideWindow(WindowId window) override;
+    void ActivateWindow(WindowId window) override;
+    void EnableInput(WindowId window, bool enabled) override;
+    void Invalidate(WindowId window, TRect rect) override;
+    void SetWindowCursor(WindowId window, TCursor cursor) override;
+    void SetMouseCapture(WindowId window) override;
+    void ReleaseMouseCapture() override;
+    void SystemCommand(WindowId window, std::uint32_t command) override;
+
+    TSize TextExtent(const TFont& font, std::string_view text) override;
+
+    void ShowTooltip(std::string_view text, TPoint screenPos) override;
+    void HideTooltip() override;
+
+    TimerId StartTimer(unsigned intervalMs) override;
+    void StopTimer(TimerId timer) override;
+
+    DialogId NewDialog(const DialogSpec& spec) override;
+    TSize DialogSize(DialogId dialog) const override;
+    ModalOutcome RunDialog(DialogId dialog, TPoint topLeft) override;
+    void DisposeDialog(DialogId dialog) override;
+
+    // --- used by the window procedures ----------------------------------
+    PlatformEvents& Events() { return *events_; }
+    HINSTANCE Instance() const { return instance_; }
+    HWND ApplicationWindow() const { return appWindow_; }
+    FontCache& Fonts() { return fonts_; }
+    LRESULT ApplicationProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+    LRESULT RulerProc(RulerWindow& window, UINT msg, WPARAM wParam, LPARAM lParam);
+
+private:
+    void RegisterClasses();
+    void CreateApplicationWindow();
+    void LoadApplicationIcon();
+    void DispatchOne(const MSG& msg);
+    RulerWindow* Find(WindowId window) const;
+    HWND HandleOf(WindowId window) const;
+    HWND MainWindow() const;
+    WindowId MainWindowId() const;
+    void ApplyIcons(HWND hwnd) const;
+    void ForwardActivation();
+
+    void ReportKey(RulerWindow& window, WPARAM key);
+    void ReportMouseDown(RulerWindow& window, TMouseButton button, bool isDouble,
+                         WPARAM wParam, LPARAM lParam);
+    void ReportMouseUp(RulerWindow& window, TMouseButton button, WPARAM wParam,
+                       LPARAM lParam);
+    void ReportMouseMove(RulerWindow& window, WPARAM wParam, LPARAM lParam);
+    void ReportWindowMoved(RulerWindow& window);
+    void PaintWindow(RulerWindow& window);
+
+    void EnsureTooltip();
+
+    PlatformEvents* events_ = nullptr;
+    HINSTANCE instance_ = nullptr;
+    HWND appWindow_ = nullptr;
+    HICON largeIcon_ = nullptr;
+    HICON smallIcon_ = nullptr;
+    bool ownsIcons_ = false;
+    SetLayeredWindowAttributesFn setLayered_ = nullptr;
+    FontCache fonts_;
+
+    std::map<std::uint32_t, std::unique_ptr<RulerWindow>> windows_;
+    std::uint32_t nextWindowId_ = 1;
+    // Set while a toolkit call moves a window, so that the WM_MOVE it causes
+    // is not reported back as a move by the system.
+    bool movingOnRequest_ = false;
+
+    HWND tooltip_ = nullptr;
+    std::wstring tooltipText_;
+
+    std::uint32_t nextTimerId_ = 1;
+
+    std::map<std::uint32_t, std::unique_ptr<MessageBoxWindow>> dialogs_;
+    std::uint32_t nextDialogId_ = 1;
+    HWND runningDialog_ = nullptr;
+};
+
+// Helpers shared by the files of this backend.
+void RegisterRulerClass(HINSTANCE instance);
+void RegisterMessageBoxClass(HINSTANCE instance);
+TShiftState KeyboardShiftState();
+TShiftState MouseShiftState(WPARAM wParam);
+TPoint ClientPoint(LPARAM lParam);
+
+extern const wchar_t kApplicationClass[];
+extern const wchar_t kRulerClass[];
+extern const wchar_t kMessageBoxClass[];
+
+} // namespace tk::win32
