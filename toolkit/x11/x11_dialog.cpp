@@ -1,0 +1,311 @@
+#include "x11_dialog.h"
+
+#include "x11_icons.h"
+
+#include <X11/Xatom.h>
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <chrono>
+#include <poll.h>
+
+namespace tk::x11 {
+
+namespace {
+
+// The message box's look, after the common desktop message box: the
+// message font, a face-coloured body, the icon left of the text and one
+// button centred below it.
+const char* const kMessageFont = "sans-serif:pixelsize=12";
+constexpr TColor kFace = 0xF0F0F0;
+constexpr TColor kText = 0x000000;
+constexpr TColor kButtonFace = 0xE1E1E1;
+constexpr TColor kButtonPressed = 0xCCE4F7;
+constexpr TColor kButtonBorder = 0xADADAD;
+constexpr TColor kDefaultBorder = 0x0078D7;
+constexpr int kMargin = 12;
+constexpr int kIconSize = 32;
+constexpr int kButtonWidth = 80;
+constexpr int kButtonHeight = 26;
+constexpr int kMinWidth = 180;
+constexpr auto kFrameExtentsWait = std::chrono::milliseconds(300);
+
+std::vector<std::string> SplitLines(const std::string& text) {
+    std::vector<std::string> lines(1);
+    for (char c : text) {
+        if (c == '\n')
+            lines.emplace_back();
+        else if (c != '\r')
+            lines.back() += c;
+    }
+    return lines;
+}
+
+} // namespace
+
+X11Dialog::X11Dialog(X11Platform& p, const DialogSpec& s)
+    : platform(p), spec(s), lines(SplitLines(s.Text)),
+      font(p.Fonts().Get(std::string(kMessageFont))) {
+    Layout();
+}
+
+X11Dialog::~X11Dialog() {
+    Display* display = platform.Dpy();
+    if (draw != nullptr) XftDrawDestroy(draw);
+    if (back != 0) XFreePixmap(display, back);
+    if (xid != 0) XDestroyWindow(display, xid);
+    XFlush(display);
+}
+
+void X11Dialog::Layout() {
+    const int lineHeight = font->ascent + font->descent;
+    int textWidth = 0;
+    for (const std::string& line : lines)
+        textWidth = std::max(textWidth, platform.Fonts().Extent(font, line).cx);
+    const int textHeight = lineHeight * static_cast<int>(lines.size());
+    const int contentHeight = std::max(kIconSize, textHeight);
+    client.cx = std::max({kMargin + kIconSize + kMargin + textWidth + kMargin,
+                          kButtonWidth + 2 * kMargin, kMinWidth});
+    const int buttonTop = kMargin + contentHeight + kMargin;
+    client.cy = buttonTop + kButtonHeight + kMargin;
+    button = {(client.cx - kButtonWidth) / 2, buttonTop, kButtonWidth, kButtonHeight};
+}
+
+void X11Dialog::Create(Window owner) {
+    Display* display = platform.Dpy();
+    const Atoms& atoms = platform.Atom_();
+    XSetWindowAttributes attributes{};
+    attributes.background_pixmap = None;
+    attributes.event_mask = KeyPressMask | ButtonPressMask | ButtonReleaseMask |
+                            PointerMotionMask | ExposureMask | StructureNotifyMask |
+                            FocusChangeMask | PropertyChangeMask;
+    xid = XCreateWindow(display, DefaultRootWindow(display), 0, 0,
+                        static_cast<unsigned>(client.cx), static_cast<unsigned>(client.cy), 0,
+                        CopyFromParent, InputOutput, CopyFromParent, CWBackPixmap | CWEventMask,
+                        &attributes);
+    back = XCreatePixmap(display, xid, static_cast<unsigned>(client.cx),
+                         static_cast<unsigned>(client.cy), static_cast<unsigned>(platform.Depth()));
+    draw = XftDrawCreate(display, back, platform.DefaultVis(), platform.DefaultCmap());
+    platform.SetCommonProperties(xid, spec.Caption);
+    if (owner != 0) XSetTransientForHint(display, xid, owner);
+    XChangeProperty(display, xid, atoms._NET_WM_WINDOW_TYPE, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&atoms._NET_WM_WINDOW_TYPE_DIALOG), 1);
+    platform.SetPositionHints(xid, client, {0, 0}, true);
+    Paint();
+}
+
+void X11Dialog::WaitForFrameExtents() {
+    // The box's size is its outer size, frame included, as the placement
+    // rule measures it; the window manager tells the frame before mapping.
+    Display* display = platform.Dpy();
+    const Atoms& atoms = platform.Atom_();
+    platform.SendRootMessage(xid, atoms._NET_REQUEST_FRAME_EXTENTS, 0);
+    XFlush(display);
+    const auto deadline = std::chrono::steady_clock::now() + kFrameExtentsWait;
+    auto isExtents = [](Display*, XEvent* event, XPointer arg) -> Bool {
+        const auto* d = reinterpret_cast<const X11Dialog*>(arg);
+        return event->type == PropertyNotify && event->xproperty.window == d->xid &&
+               event->xproperty.atom == d->platform.Atom_()._NET_FRAME_EXTENTS;
+    };
+    XEvent event;
+    while (!XCheckIfEvent(display, &event, isExtents, reinterpret_cast<XPointer>(this))) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return;
+        pollfd connection{ConnectionNumber(display), POLLIN, 0};
+        poll(&connection, 1, static_cast<int>(left.count()));
+        XEventsQueued(display, QueuedAfterReading);
+    }
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, xid, atoms._NET_FRAME_EXTENTS, 0, 4, False, XA_CARDINAL,
+                           &type, &format, &count, &after, &data) == Success &&
+        data != nullptr && count == 4) {
+        const auto* v = reinterpret_cast<const long*>(data);
+        frame = {static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[2]),
+                 static_cast<int>(v[3])};
+    }
+    if (data != nullptr) XFree(data);
+}
+
+void X11Dialog::Paint() {
+    Display* display = platform.Dpy();
+    GC gc = platform.Gc();
+    XSetForeground(display, gc, platform.Pixel(kFace));
+    XFillRectangle(display, back, gc, 0, 0, static_cast<unsigned>(client.cx),
+                   static_cast<unsigned>(client.cy));
+    const TBitmap& icon = spec.Kind == mtError ? ErrorIcon() : InformationIcon();
+    XCopyArea(display, platform.BitmapPixmap(icon), back, gc, 0, 0, kIconSize, kIconSize, kMargin,
+              kMargin);
+    XftColor color{};
+    const XRenderColor text = ToRenderColor(kText);
+    XftColorAllocValue(display, platform.DefaultVis(), platform.DefaultCmap(), &text, &color);
+    const int lineHeight = font->ascent + font->descent;
+    const int textHeight = lineHeight * static_cast<int>(lines.size());
+    // Short texts sit level with the icon's middle.
+    int y = kMargin + std::max(0, (kIconSize - textHeight) / 2) + font->ascent;
+    for (const std::string& line : lines) {
+        XftDrawStringUtf8(draw, &color, font, kMargin + kIconSize + kMargin, y,
+                          reinterpret_cast<const FcChar8*>(line.data()),
+                          static_cast<int>(line.size()));
+        y += lineHeight;
+    }
+    XftColorFree(display, platform.DefaultVis(), platform.DefaultCmap(), &color);
+    PaintButton();
+}
+
+void X11Dialog::PaintButton() {
+    Display* display = platform.Dpy();
+    GC gc = platform.Gc();
+    const bool down = pressed && pointerInButton;
+    XSetForeground(display, gc, platform.Pixel(down ? kButtonPressed : kButtonFace));
+    XFillRectangle(display, back, gc, button.left, button.top, static_cast<unsigned>(button.width),
+                   static_cast<unsigned>(button.height));
+    // The default button wears the accent border.
+    XSetForeground(display, gc, platform.Pixel(kDefaultBorder));
+    XDrawRectangle(display, back, gc, button.left, button.top,
+                   static_cast<unsigned>(button.width - 1), static_cast<unsigned>(button.height - 1));
+    XSetForeground(display, gc, platform.Pixel(kButtonBorder));
+    XDrawRectangle(display, back, gc, button.left + 1, button.top + 1,
+                   static_cast<unsigned>(button.width - 3), static_cast<unsigned>(button.height - 3));
+    const std::string caption = "OK";
+    const TSize extent = platform.Fonts().Extent(font, caption);
+    XftColor color{};
+    const XRenderColor text = ToRenderColor(kText);
+    XftColorAllocValue(display, platform.DefaultVis(), platform.DefaultCmap(), &text, &color);
+    XftDrawStringUtf8(draw, &color, font, button.left + (button.width - extent.cx) / 2,
+                      button.top + (button.height - extent.cy) / 2 + font->ascent,
+                      reinterpret_cast<const FcChar8*>(caption.data()),
+                      static_cast<int>(caption.size()));
+    XftColorFree(display, platform.DefaultVis(), platform.DefaultCmap(), &color);
+}
+
+void X11Dialog::Present() {
+    XCopyArea(platform.Dpy(), back, xid, platform.Gc(), 0, 0, static_cast<unsigned>(client.cx),
+              static_cast<unsigned>(client.cy), 0, 0);
+    XFlush(platform.Dpy());
+}
+
+X11Dialog* X11Platform::FindDialog(Window xid) {
+    for (const auto& [id, dialog] : dialogs_)
+        if (dialog->xid == xid) return dialog.get();
+    return nullptr;
+}
+
+DialogId X11Platform::NewDialog(const DialogSpec& spec) {
+    auto dialog = std::make_unique<X11Dialog>(*this, spec);
+    // Transient for the ruler, so the window manager keeps the box with it.
+    Window owner = 0;
+    for (const auto& [id, w] : windows_)
+        if (w->mapped) {
+            owner = w->xid;
+            break;
+        }
+    dialog->Create(owner);
+    dialog->WaitForFrameExtents();
+    const auto id = static_cast<DialogId>(nextDialogId_++);
+    dialogs_[id] = std::move(dialog);
+    return id;
+}
+
+TSize X11Platform::DialogSize(DialogId dialog) const {
+    auto found = dialogs_.find(dialog);
+    return found == dialogs_.end() ? TSize{} : found->second->OuterSize();
+}
+
+ModalOutcome X11Platform::RunDialog(DialogId dialog, TPoint topLeft) {
+    auto found = dialogs_.find(dialog);
+    if (found == dialogs_.end()) return {mrCancel, false};
+    X11Dialog& d = *found->second;
+    d.result.reset();
+    // With north-west gravity the window manager puts the frame's corner,
+    // not the client's, at the hinted place: topLeft is the outer corner.
+    const TPoint root = ToRoot(topLeft);
+    SetPositionHints(d.xid, d.client, root, true);
+    XMoveWindow(display_, d.xid, root.x, root.y);
+    SetNetWmState(d.xid, false, true);
+    if (lastUserTime_ != CurrentTime) {
+        const unsigned long time = lastUserTime_;
+        XChangeProperty(display_, d.xid, atoms_._NET_WM_USER_TIME, XA_CARDINAL, 32,
+                        PropModeReplace, reinterpret_cast<const unsigned char*>(&time), 1);
+    }
+    X11Dialog* outer = runningDialog_;
+    runningDialog_ = &d;
+    XMapRaised(display_, d.xid);
+    XFlush(display_);
+    while (!d.result) RunOnce(true);
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display_, &focus, &revert);
+    const bool wasActive = focus == d.xid;
+    runningDialog_ = outer;
+    XWithdrawWindow(display_, d.xid, screen_);
+    XFlush(display_);
+    focusMayHaveChanged_ = true;
+    return {*d.result, wasActive};
+}
+
+void X11Platform::DisposeDialog(DialogId dialog) { dialogs_.erase(dialog); }
+
+void X11Platform::ActivateDialogWindow(X11Dialog& d) { RequestActivation(d.xid); }
+
+bool X11Platform::DispatchToDialog(X11Dialog& d, XEvent& event) {
+    switch (event.type) {
+    case Expose:
+        if (event.xexpose.count == 0) d.Present();
+        return false;
+    case MapNotify:
+        d.Present();
+        ActivateDialogWindow(d);
+        return false;
+    case KeyPress: {
+        NoteUserTime(event.xkey.time);
+        const KeySym key = XLookupKeysym(&event.xkey, 0);
+        // OK is the default button (Enter), the cancel button (Esc) and the
+        // focused one (Space).
+        if (key == XK_Return || key == XK_KP_Enter || key == XK_Escape || key == XK_space)
+            d.result = mrOk;
+        return true;
+    }
+    case ButtonPress:
+        NoteUserTime(event.xbutton.time);
+        if (event.xbutton.button != Button1) return false;
+        d.pressed = d.pointerInButton = d.button.Contains({event.xbutton.x, event.xbutton.y});
+        d.PaintButton();
+        d.Present();
+        return true;
+    case ButtonRelease: {
+        if (event.xbutton.button != Button1 || !d.pressed) return false;
+        const bool inside = d.button.Contains({event.xbutton.x, event.xbutton.y});
+        d.pressed = false;
+        d.PaintButton();
+        d.Present();
+        if (inside) d.result = mrOk;
+        return true;
+    }
+    case MotionNotify: {
+        const bool inside = d.button.Contains({event.xmotion.x, event.xmotion.y});
+        if (d.pressed && inside != d.pointerInButton) {
+            d.pointerInButton = inside;
+            d.PaintButton();
+            d.Present();
+        }
+        return false;
+    }
+    case ClientMessage:
+        if (event.xclient.message_type != atoms_.WM_PROTOCOLS) return false;
+        if (static_cast<Atom>(event.xclient.data.l[0]) == atoms_.WM_DELETE_WINDOW) {
+            d.result = mrCancel;
+            return true;
+        }
+        if (static_cast<Atom>(event.xclient.data.l[0]) == atoms_._NET_WM_PING) AnswerPing(event.xclient);
+        return false;
+    case FocusIn:
+    case FocusOut: focusMayHaveChanged_ = true; return false;
+    default: return false;
+    }
+}
+
+} // namespace tk::x11

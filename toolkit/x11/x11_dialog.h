@@ -1,0 +1,47 @@
+// The message box window: private to toolkit/x11.
+#pragma once
+
+#include "x11_platform.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tk::x11 {
+
+struct FrameExtents {
+    int left = 0, right = 0, top = 0, bottom = 0;
+};
+
+struct X11Dialog {
+    X11Dialog(X11Platform& platform, const DialogSpec& spec);
+    ~X11Dialog();
+    X11Dialog(const X11Dialog&) = delete;
+    X11Dialog& operator=(const X11Dialog&) = delete;
+
+    void Layout();
+    void Create(Window owner);
+    void WaitForFrameExtents();
+    void Paint();
+    void PaintButton();
+    void Present();
+    TSize OuterSize() const {
+        return {client.cx + frame.left + frame.right, client.cy + frame.top + frame.bottom};
+    }
+
+    X11Platform& platform;
+    DialogSpec spec;
+    std::vector<std::string> lines;
+    XftFont* font = nullptr;
+    TSize client;
+    TRect button;
+    FrameExtents frame;
+    Window xid = 0;
+    Pixmap back = 0;
+    XftDraw* draw = nullptr;
+    bool pressed = false;
+    bool pointerInButton = false;
+    std::optional<TModalResult> result;
+};
+
+} // namespace tk::x11

@@ -1,0 +1,45 @@
+// How X input becomes the toolkit's key codes, shift states and double
+// clicks. Pure functions of plain numbers, so they are tested without a
+// display.
+#pragma once
+
+#include "../Types.h"
+
+#include <cstdint>
+#include <optional>
+
+namespace tk::x11 {
+
+// The virtual-key code for an unshifted keysym (level 0 of the key), or 0
+// for a key that has none.
+Word VirtualKeyFromKeysym(unsigned long keysym);
+
+// Shift, Control and Mod1 (Alt) from an event's modifier mask, with the
+// buttons that were held.
+TShiftState ShiftStateFromMask(unsigned int state);
+
+// X button number to the toolkit's button; the wheel (4 to 7) and the
+// extra buttons are not presses.
+std::optional<TMouseButton> MouseButtonFromX(unsigned int button);
+
+// The ss flag a button press itself adds to the state it came with.
+TShiftState ButtonFlag(TMouseButton button);
+
+// The second press of the same button, close in time and place, is a double
+// click; a third press starts counting again.
+class ClickTracker {
+public:
+    static constexpr unsigned long kDoubleClickMs = 500;
+    static constexpr int kDoubleClickSlop = 4;
+
+    // X server time in milliseconds; positions in root coordinates.
+    bool IsDouble(TMouseButton button, unsigned long timeMs, TPoint rootPos);
+
+private:
+    bool armed_ = false;
+    TMouseButton button_ = mbLeft;
+    unsigned long timeMs_ = 0;
+    TPoint pos_;
+};
+
+} // namespace tk::x11

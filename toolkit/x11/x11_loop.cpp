@@ -1,0 +1,199 @@
+#include "x11_dialog.h"
+
+#include "../Messages.h"
+
+#include <poll.h>
+
+namespace tk::x11 {
+
+void X11Platform::WaitEvents() { RunOnce(true); }
+
+bool X11Platform::RunOnce(bool block) {
+    for (;;) {
+        bool happened = false;
+        PaintDirtyWindows(happened);
+        happened |= DispatchPendingEvents();
+        happened |= FireDueTimers();
+        CheckActiveChange(happened);
+        if (happened || !block) return happened;
+        BlockUntilInput();
+    }
+}
+
+void X11Platform::BlockUntilInput() {
+    XFlush(display_);
+    if (XPending(display_) > 0) return;
+    // Nothing but the connection and the next timer can wake us: an idle
+    // ruler costs no CPU at all.
+    pollfd connection{ConnectionNumber(display_), POLLIN, 0};
+    poll(&connection, 1, timers_.TimeoutMs(TimerQueue::Clock::now()));
+}
+
+bool X11Platform::DispatchPendingEvents() {
+    bool handled = false;
+    while (XPending(display_) > 0) {
+        XEvent event;
+        XNextEvent(display_, &event);
+        handled |= Dispatch(event);
+    }
+    return handled;
+}
+
+bool X11Platform::FireDueTimers() {
+    bool fired = false;
+    for (TimerId timer : timers_.TakeDue(TimerQueue::Clock::now())) {
+        // An earlier handler in this batch may have stopped it.
+        if (!timers_.Running(timer)) continue;
+        events_->Timer(timer);
+        fired = true;
+    }
+    return fired;
+}
+
+TimerId X11Platform::StartTimer(unsigned intervalMs) {
+    return timers_.Start(intervalMs, TimerQueue::Clock::now());
+}
+
+void X11Platform::StopTimer(TimerId timer) { timers_.Stop(timer); }
+
+bool X11Platform::Dispatch(XEvent& event) {
+    if (ownMove_ && DispatchOwnMove(event)) return true;
+    if (event.xany.window == root_) return DispatchRoot(event);
+    if (tooltip_ != 0 && event.xany.window == tooltip_) {
+        if (event.type == Expose && event.xexpose.count == 0) PaintTooltip();
+        return false;
+    }
+    if (X11Dialog* dialog = FindDialog(event.xany.window)) return DispatchToDialog(*dialog, event);
+    if (X11Window* w = FindX(event.xany.window)) return DispatchToWindow(*w, event);
+    return false;
+}
+
+bool X11Platform::DispatchRoot(const XEvent& event) {
+    if (event.type != PropertyNotify) return false;
+    if (event.xproperty.atom == atoms_._NET_SUPPORTING_WM_CHECK ||
+        event.xproperty.atom == atoms_._NET_SUPPORTED)
+        ReadWindowManager();
+    else if (event.xproperty.atom == atoms_._NET_ACTIVE_WINDOW)
+        focusMayHaveChanged_ = true;
+    return false;
+}
+
+bool X11Platform::DispatchToWindow(X11Window& w, XEvent& event) {
+    switch (event.type) {
+    case Expose: {
+        const XExposeEvent& e = event.xexpose;
+        CopyToScreen(w, {e.x, e.y, e.width, e.height});
+        return false;
+    }
+    case MapNotify:
+        w.viewable = true;
+        CopyToScreen(w, {0, 0, w.size.cx, w.size.cy});
+        if (w.activateOnMap) RequestActivation(w.xid);
+        w.activateOnMap = false;
+        return false;
+    case UnmapNotify:
+        // Minimised (or hidden): it keeps its place for when it comes back.
+        w.viewable = false;
+        return false;
+    case ConfigureNotify: {
+        bool reported = false;
+        ReadRootPosition(w, event.xconfigure, reported);
+        return reported;
+    }
+    case ClientMessage:
+        if (event.xclient.message_type != atoms_.WM_PROTOCOLS) return false;
+        if (static_cast<Atom>(event.xclient.data.l[0]) == atoms_.WM_DELETE_WINDOW) {
+            events_->CloseRequest(w.id);
+            return true;
+        }
+        if (static_cast<Atom>(event.xclient.data.l[0]) == atoms_._NET_WM_PING)
+            AnswerPing(event.xclient);
+        return false;
+    case KeyPress: return DispatchKey(w, event.xkey);
+    case ButtonPress:
+    case ButtonRelease: return DispatchButton(w, event.xbutton);
+    case MotionNotify:
+        while (XCheckTypedWindowEvent(display_, w.xid, MotionNotify, &event)) {}
+        events_->MouseMove(w.id, ShiftStateFromMask(event.xmotion.state),
+                           {event.xmotion.x, event.xmotion.y});
+        return true;
+    case EnterNotify:
+        events_->MouseMove(w.id, ShiftStateFromMask(event.xcrossing.state),
+                           {event.xcrossing.x, event.xcrossing.y});
+        return true;
+    case LeaveNotify:
+        // Our own ungrab puts the pointer back where it was, not outside.
+        if (event.xcrossing.mode == NotifyUngrab) return false;
+        events_->MouseLeave(w.id);
+        return true;
+    case FocusIn:
+    case FocusOut: focusMayHaveChanged_ = true; return false;
+    default: return false;
+    }
+}
+
+bool X11Platform::DispatchKey(X11Window& w, XKeyEvent& event) {
+    NoteUserTime(event.time);
+    if (!w.inputEnabled) return false;
+    // Level 0 of the key: Shift+Tab is still Tab, Shift+a still 'A'.
+    const Word key = VirtualKeyFromKeysym(XLookupKeysym(&event, 0));
+    TShiftState shift = ShiftStateFromMask(event.state);
+    // The mask is the state before this event; a modifier key's own press
+    // already counts as held, as on Windows.
+    if (key == VK_SHIFT) shift |= ssShift;
+    if (key == VK_CONTROL) shift |= ssCtrl;
+    if (key == VK_MENU) shift |= ssAlt;
+    events_->KeyDown(w.id, key, shift);
+    return true;
+}
+
+bool X11Platform::DispatchButton(X11Window& w, const XButtonEvent& event) {
+    const auto button = MouseButtonFromX(event.button);
+    if (!button) return false;
+    NoteUserTime(event.time);
+    if (!w.inputEnabled) return false;
+    const TPoint pos{event.x, event.y};
+    if (event.type == ButtonPress) {
+        TShiftState shift = ShiftStateFromMask(event.state) | ButtonFlag(*button);
+        if (clicks_.IsDouble(*button, event.time, {event.x_root, event.y_root})) shift |= ssDouble;
+        events_->MouseDown(w.id, *button, shift, pos);
+    } else {
+        const TShiftState shift =
+            static_cast<TShiftState>(ShiftStateFromMask(event.state) & ~ButtonFlag(*button));
+        events_->MouseUp(w.id, *button, shift, pos);
+    }
+    return true;
+}
+
+void X11Platform::AnswerPing(const XClientMessageEvent& event) {
+    XEvent reply{};
+    reply.xclient = event;
+    reply.xclient.window = root_;
+    XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &reply);
+}
+
+void X11Platform::NoteUserTime(Time time) { lastUserTime_ = time; }
+
+bool X11Platform::IsOurs(Window xid) {
+    return FindX(xid) != nullptr || FindDialog(xid) != nullptr;
+}
+
+void X11Platform::CheckActiveChange(bool& reported) {
+    if (!focusMayHaveChanged_) return;
+    focusMayHaveChanged_ = false;
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display_, &focus, &revert);
+    // A window that takes no input while a box is up hands the focus on to
+    // the box, as clicking a disabled owner does elsewhere.
+    X11Window* focused = FindX(focus);
+    if (focused != nullptr && !focused->inputEnabled && runningDialog_ != nullptr)
+        ActivateDialogWindow(*runningDialog_);
+    const bool active = IsOurs(focus);
+    if (active == applicationActive_) return;
+    applicationActive_ = active;
+    events_->ActiveChanged(active);
+    reported = true;
+}
+
+} // namespace tk::x11

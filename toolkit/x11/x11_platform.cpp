@@ -1,0 +1,271 @@
+#include "x11_platform.h"
+
+#include "x11_dialog.h"
+
+#include <X11/Xatom.h>
+#include <X11/cursorfont.h>
+#include <X11/extensions/Xrandr.h>
+#include <X11/extensions/shape.h>
+
+#include <stdexcept>
+#include <unistd.h>
+
+namespace tk::x11 {
+
+X11Platform::X11Platform(Display* display)
+    : display_(display), screen_(DefaultScreen(display)), root_(RootWindow(display, screen_)),
+      gc_(XCreateGC(display, RootWindow(display, DefaultScreen(display)), 0, nullptr)),
+      fonts_(std::make_unique<FontCache>(display, DefaultScreen(display))) {
+    InternAtoms();
+    int eventBase = 0, errorBase = 0;
+    hasShape_ = XShapeQueryExtension(display_, &eventBase, &errorBase) != 0;
+    ReadWindowManager();
+    ReadPrimaryOrigin();
+    XSelectInput(display_, root_, PropertyChangeMask);
+    cursors_[crDefault] = XCreateFontCursor(display_, XC_left_ptr);
+    cursors_[crArrow] = cursors_[crDefault];
+    cursors_[crSizeAll] = XCreateFontCursor(display_, XC_fleur);
+    cursors_[crHandPoint] = XCreateFontCursor(display_, XC_hand2);
+}
+
+X11Platform::~X11Platform() {
+    DestroyTooltip();
+    dialogs_.clear();
+    while (!windows_.empty()) DisposeWindow(windows_.begin()->first);
+    for (const auto& [key, pixmap] : bitmaps_) XFreePixmap(display_, pixmap);
+    XFreeCursor(display_, cursors_[crDefault]);
+    XFreeCursor(display_, cursors_[crSizeAll]);
+    XFreeCursor(display_, cursors_[crHandPoint]);
+    XFreeGC(display_, gc_);
+    fonts_.reset();
+    XCloseDisplay(display_);
+}
+
+void X11Platform::InternAtoms() {
+    // Order matches the members of Atoms.
+    static const char* const kNames[] = {
+        "WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_STATE", "UTF8_STRING",
+        "_NET_SUPPORTED", "_NET_SUPPORTING_WM_CHECK", "_NET_WM_NAME", "_NET_WM_ICON",
+        "_NET_WM_PID", "_NET_WM_PING", "_NET_WM_STATE", "_NET_WM_STATE_ABOVE",
+        "_NET_WM_STATE_MODAL", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL",
+        "_NET_WM_WINDOW_TYPE_DIALOG", "_NET_WM_WINDOW_TYPE_TOOLTIP", "_NET_WM_WINDOW_OPACITY",
+        "_NET_WM_MOVERESIZE", "_NET_ACTIVE_WINDOW", "_NET_FRAME_EXTENTS",
+        "_NET_REQUEST_FRAME_EXTENTS", "_NET_WM_USER_TIME", "_MOTIF_WM_HINTS"};
+    constexpr int kCount = sizeof(kNames) / sizeof(kNames[0]);
+    static_assert(sizeof(Atoms) == kCount * sizeof(Atom));
+    XInternAtoms(display_, const_cast<char**>(kNames), kCount, False,
+                 reinterpret_cast<Atom*>(&atoms_));
+}
+
+namespace {
+
+std::vector<unsigned long> ReadCardinals(Display* display, Window window, Atom property,
+                                         Atom type) {
+    Atom actualType = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::vector<unsigned long> values;
+    if (XGetWindowProperty(display, window, property, 0, 4096, False, type, &actualType, &format,
+                           &count, &after, &data) == Success &&
+        data != nullptr && format == 32) {
+        const auto* longs = reinterpret_cast<const unsigned long*>(data);
+        values.assign(longs, longs + count);
+    }
+    if (data != nullptr) XFree(data);
+    return values;
+}
+
+} // namespace
+
+void X11Platform::ReadWindowManager() {
+    // A window manager that is running names a child window of its own here.
+    const auto check = ReadCardinals(display_, root_, atoms_._NET_SUPPORTING_WM_CHECK, XA_WINDOW);
+    if (check.empty()) return;
+    moveResizeSupported_ = WindowManagerSupports(atoms_._NET_WM_MOVERESIZE);
+}
+
+bool X11Platform::WindowManagerSupports(Atom atom) const {
+    for (unsigned long supported : ReadCardinals(display_, root_, atoms_._NET_SUPPORTED, XA_ATOM))
+        if (supported == atom) return true;
+    return false;
+}
+
+void X11Platform::ReadPrimaryOrigin() {
+    int eventBase = 0, errorBase = 0;
+    if (!XRRQueryExtension(display_, &eventBase, &errorBase)) return;
+    int count = 0;
+    XRRMonitorInfo* monitors = XRRGetMonitors(display_, root_, True, &count);
+    if (monitors == nullptr) return;
+    // Without a primary, the first monitor stands for it as on most desktops.
+    const XRRMonitorInfo* chosen = count > 0 ? &monitors[0] : nullptr;
+    for (int i = 0; i < count; ++i)
+        if (monitors[i].primary) chosen = &monitors[i];
+    if (chosen != nullptr) primaryOrigin_ = {chosen->x, chosen->y};
+    XRRFreeMonitors(monitors);
+}
+
+void X11Platform::Attach(PlatformEvents& events) { events_ = &events; }
+
+void X11Platform::SetApplicationTitle(std::string_view title) {
+    appTitle_ = title;
+    // The ruler window carries the taskbar entry here, so it takes the title.
+    for (const auto& [id, window] : windows_) SetTitle(window->xid, appTitle_);
+}
+
+void X11Platform::SetApplicationIcon(const std::vector<TIconImage>& images) {
+    iconData_.clear();
+    for (const TIconImage& image : images) {
+        iconData_.push_back(static_cast<unsigned long>(image.Width));
+        iconData_.push_back(static_cast<unsigned long>(image.Height));
+        iconData_.insert(iconData_.end(), image.Argb.begin(), image.Argb.end());
+    }
+    for (const auto& [id, window] : windows_) SetIcon(window->xid);
+}
+
+TSize X11Platform::VirtualScreenSize() const {
+    return {DisplayWidth(display_, screen_), DisplayHeight(display_, screen_)};
+}
+
+void X11Platform::SetTitle(Window xid, std::string_view title) {
+    const std::string text(title);
+    XStoreName(display_, xid, text.c_str());
+    XChangeProperty(display_, xid, atoms_._NET_WM_NAME, atoms_.UTF8_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(text.data()),
+                    static_cast<int>(text.size()));
+}
+
+void X11Platform::SetIcon(Window xid) {
+    if (iconData_.empty()) return;
+    XChangeProperty(display_, xid, atoms_._NET_WM_ICON, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(iconData_.data()),
+                    static_cast<int>(iconData_.size()));
+}
+
+void X11Platform::SetCommonProperties(Window xid, std::string_view title) {
+    SetTitle(xid, title);
+    SetIcon(xid);
+    XClassHint classHint{const_cast<char*>("ulmekruler"), const_cast<char*>("UlmekRuler")};
+    XSetClassHint(display_, xid, &classHint);
+    XWMHints wmHints{};
+    wmHints.flags = InputHint | StateHint;
+    wmHints.input = True;
+    wmHints.initial_state = NormalState;
+    XSetWMHints(display_, xid, &wmHints);
+    Atom protocols[] = {atoms_.WM_DELETE_WINDOW, atoms_._NET_WM_PING};
+    XSetWMProtocols(display_, xid, protocols, 2);
+    const unsigned long pid = static_cast<unsigned long>(getpid());
+    XChangeProperty(display_, xid, atoms_._NET_WM_PID, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&pid), 1);
+    // _NET_WM_PID only means something together with the host name.
+    char host[256] = {};
+    if (gethostname(host, sizeof host - 1) == 0) {
+        XTextProperty machine{reinterpret_cast<unsigned char*>(host), XA_STRING, 8,
+                              std::char_traits<char>::length(host)};
+        XSetWMClientMachine(display_, xid, &machine);
+    }
+}
+
+void X11Platform::SetPositionHints(Window xid, TSize size, TPoint rootPos, bool fixedSize) {
+    XSizeHints hints{};
+    // USPosition: the place is the program's own choice and the window
+    // manager keeps it instead of placing the window by its own rule.
+    hints.flags = USPosition | PPosition | PWinGravity;
+    hints.x = rootPos.x;
+    hints.y = rootPos.y;
+    hints.win_gravity = NorthWestGravity;
+    if (fixedSize) {
+        hints.flags |= PMinSize | PMaxSize;
+        hints.min_width = hints.max_width = size.cx;
+        hints.min_height = hints.max_height = size.cy;
+    }
+    XSetWMNormalHints(display_, xid, &hints);
+}
+
+void X11Platform::SendRootMessage(Window about, Atom type, long d0, long d1, long d2, long d3,
+                                  long d4) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = about;
+    event.xclient.message_type = type;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = d0;
+    event.xclient.data.l[1] = d1;
+    event.xclient.data.l[2] = d2;
+    event.xclient.data.l[3] = d3;
+    event.xclient.data.l[4] = d4;
+    XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+}
+
+void X11Platform::SetNetWmState(Window xid, bool above, bool modal) {
+    Atom states[2];
+    int count = 0;
+    if (above) states[count++] = atoms_._NET_WM_STATE_ABOVE;
+    if (modal) states[count++] = atoms_._NET_WM_STATE_MODAL;
+    XChangeProperty(display_, xid, atoms_._NET_WM_STATE, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(states), count);
+}
+
+void X11Platform::RequestActivation(Window xid) {
+    const auto check = ReadCardinals(display_, root_, atoms_._NET_SUPPORTING_WM_CHECK, XA_WINDOW);
+    if (check.empty()) {
+        // No window manager to ask: take the focus ourselves.
+        XSetInputFocus(display_, xid, RevertToParent, CurrentTime);
+        return;
+    }
+    // Source 1, an application, with the time of the user's last input to
+    // it: the window manager's focus-stealing rules apply as they should.
+    SendRootMessage(xid, atoms_._NET_ACTIVE_WINDOW, 1, static_cast<long>(lastUserTime_), 0);
+}
+
+unsigned long X11Platform::Pixel(TColor color) const {
+    // TrueColor visuals: place each channel by the visual's masks.
+    const Visual* visual = DefaultVisual(display_, screen_);
+    auto place = [](unsigned long channel, unsigned long mask) {
+        int shift = 0;
+        while (mask != 0 && (mask & 1) == 0) mask >>= 1, ++shift;
+        unsigned long bits = 0;
+        while (mask & 1) mask >>= 1, ++bits;
+        return (channel >> (8 - bits)) << shift;
+    };
+    return place((color >> 16) & 0xFF, visual->red_mask) |
+           place((color >> 8) & 0xFF, visual->green_mask) | place(color & 0xFF, visual->blue_mask);
+}
+
+Pixmap X11Platform::BitmapPixmap(const TBitmap& bitmap) {
+    // Pictures are fixed for the run, so their pixel buffer identifies them.
+    const TColor* key = bitmap.Pixels.data();
+    if (auto found = bitmaps_.find(key); found != bitmaps_.end()) return found->second;
+    const int width = bitmap.Width, height = bitmap.Height;
+    Pixmap pixmap = XCreatePixmap(display_, root_, static_cast<unsigned>(width),
+                                  static_cast<unsigned>(height), static_cast<unsigned>(Depth()));
+    XImage* image = XCreateImage(display_, DefaultVis(), static_cast<unsigned>(Depth()), ZPixmap,
+                                 0, nullptr, static_cast<unsigned>(width),
+                                 static_cast<unsigned>(height), 32, 0);
+    image->data = static_cast<char*>(std::malloc(static_cast<std::size_t>(image->bytes_per_line) *
+                                                 static_cast<std::size_t>(height)));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) XPutPixel(image, x, y, Pixel(bitmap.At(x, y)));
+    XPutImage(display_, pixmap, gc_, image, 0, 0, 0, 0, static_cast<unsigned>(width),
+              static_cast<unsigned>(height));
+    XDestroyImage(image);
+    bitmaps_[key] = pixmap;
+    return pixmap;
+}
+
+} // namespace tk::x11
+
+namespace tk {
+
+std::unique_ptr<Platform> CreateNativePlatform() {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        const char* name = XDisplayName(nullptr);
+        throw std::runtime_error(std::string("cannot open the X display \"") +
+                                 (name != nullptr ? name : "") +
+                                 "\" (is DISPLAY set and the X server running?)");
+    }
+    return std::make_unique<x11::X11Platform>(display);
+}
+
+} // namespace tk

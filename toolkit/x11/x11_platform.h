@@ -1,0 +1,248 @@
+// X11 backend: the platform interface on Xlib, SHAPE, Xft and XRandR.
+//
+// Supports: managed, undecorated, fixed-size top-level windows that carry
+// the taskbar entry themselves (name, class, icon, pid); _NET_WM_STATE_ABOVE;
+// the colour key as bounding and input shapes (opaque without SHAPE);
+// _NET_WM_WINDOW_OPACITY; coordinates measured from the primary monitor;
+// keys as virtual-key codes with auto-repeat; three mouse buttons with double
+// clicks, leave and capture; _NET_WM_MOVERESIZE with a move loop of our own
+// as fallback; double-buffered painting with Xft text; override-redirect
+// tooltips; periodic timers on poll(); a transient message box with its own
+// nested loop.
+//
+// Private to toolkit/x11: the one header here that includes Xlib.
+#pragma once
+
+#include "../Platform.h"
+#include "../PlatformEvents.h"
+#include "x11_input.h"
+#include "x11_timers.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/Xft/Xft.h>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tk::x11 {
+
+// Every atom the backend uses, interned in one round trip at start.
+struct Atoms {
+    Atom WM_PROTOCOLS, WM_DELETE_WINDOW, WM_STATE, UTF8_STRING;
+    Atom _NET_SUPPORTED, _NET_SUPPORTING_WM_CHECK, _NET_WM_NAME, _NET_WM_ICON, _NET_WM_PID;
+    Atom _NET_WM_PING, _NET_WM_STATE, _NET_WM_STATE_ABOVE, _NET_WM_STATE_MODAL;
+    Atom _NET_WM_WINDOW_TYPE, _NET_WM_WINDOW_TYPE_NORMAL, _NET_WM_WINDOW_TYPE_DIALOG;
+    Atom _NET_WM_WINDOW_TYPE_TOOLTIP, _NET_WM_WINDOW_OPACITY, _NET_WM_MOVERESIZE;
+    Atom _NET_ACTIVE_WINDOW, _NET_FRAME_EXTENTS, _NET_REQUEST_FRAME_EXTENTS;
+    Atom _NET_WM_USER_TIME, _MOTIF_WM_HINTS;
+};
+
+inline XRenderColor ToRenderColor(TColor color) {
+    return {static_cast<unsigned short>(((color >> 16) & 0xFF) * 0x101),
+            static_cast<unsigned short>(((color >> 8) & 0xFF) * 0x101),
+            static_cast<unsigned short>((color & 0xFF) * 0x101), 0xFFFF};
+}
+
+class FontCache {
+public:
+    FontCache(Display* display, int screen) : display_(display), screen_(screen) {}
+    FontCache(const FontCache&) = delete;
+    FontCache& operator=(const FontCache&) = delete;
+    ~FontCache();
+    // The face fontconfig picks for the description (its substitute when the
+    // named face is missing); throws when there is no font at all.
+    XftFont* Get(const TFont& font);
+    XftFont* Get(const std::string& pattern);
+    TSize Extent(XftFont* font, std::string_view text) const;
+
+private:
+    Display* display_;
+    int screen_;
+    std::map<std::string, XftFont*> fonts_;
+};
+
+// Draws into a back pixmap, clipped to the rectangle being painted.
+class PixmapCanvas final : public Canvas {
+public:
+    PixmapCanvas(class X11Platform& platform, Drawable target, XftDraw* draw, TRect clip);
+    void DrawBitmap(const TBitmap& bitmap, TPoint at) override;
+    void DrawText(const TFont& font, TPoint at, std::string_view text) override;
+
+private:
+    X11Platform& platform_;
+    Drawable target_;
+    XftDraw* draw_;
+    TRect clip_;
+};
+
+struct X11Window {
+    WindowId id{}; // Xlib's None macro hides WindowId::None here
+    Window xid = 0;
+    Pixmap back = 0;
+    XftDraw* draw = nullptr;
+    TSize size;
+    // Root coordinates of the top-left corner as last known.
+    TPoint rootPos;
+    std::vector<TPoint> pendingMoves;
+    std::optional<TRect> dirty;
+    bool mapped = false;
+    bool viewable = false;
+    bool activateOnMap = false;
+    bool topmost = false;
+    bool inputEnabled = true;
+    Cursor cursor = 0;
+};
+
+struct X11Dialog;
+
+// Our own pointer-driven move, for window managers without _NET_WM_MOVERESIZE.
+struct OwnMove {
+    WindowId window{};
+    // The pointer's place inside the window when the move began.
+    TPoint grabOffset;
+};
+
+class X11Platform final : public Platform {
+public:
+    explicit X11Platform(Display* display);
+    ~X11Platform() override;
+
+    void Attach(PlatformEvents& events) override;
+    void SetApplicationTitle(std::string_view title) override;
+    void SetApplicationIcon(const std::vector<TIconImage>& images) override;
+    void ShowApplicationWindow() override {}
+    void WaitEvents() override;
+
+    WindowId NewWindow(const WindowSpec& spec) override;
+    void DisposeWindow(WindowId window) override;
+    bool HasLayeredService() const override { return true; }
+    void SetLayeredAttributes(WindowId window, TColor key, std::uint8_t opacity,
+                              std::uint32_t flags) override;
+    void SetKeyMask(WindowId window, const KeyMask& mask) override;
+    void SetTopmost(WindowId window, bool topmost) override;
+    TSize VirtualScreenSize() const override;
+    void MoveWindowTo(WindowId window, TPoint topLeft) override;
+    void ShowAndActivate(WindowId window) override;
+    void HideWindow(WindowId window) override;
+    void ActivateWindow(WindowId window) override;
+    void EnableInput(WindowId window, bool enabled) override;
+    void Invalidate(WindowId window, TRect rect) override;
+    void SetWindowCursor(WindowId window, TCursor cursor) override;
+    void SetMouseCapture(WindowId window) override;
+    void ReleaseMouseCapture() override;
+    void SystemCommand(WindowId window, std::uint32_t command) override;
+
+    TSize TextExtent(const TFont& font, std::string_view text) override;
+
+    void ShowTooltip(std::string_view text, TPoint screenPos) override;
+    void HideTooltip() override;
+
+    TimerId StartTimer(unsigned intervalMs) override;
+    void StopTimer(TimerId timer) override;
+
+    DialogId NewDialog(const DialogSpec& spec) override;
+    TSize DialogSize(DialogId dialog) const override;
+    ModalOutcome RunDialog(DialogId dialog, TPoint topLeft) override;
+    void DisposeDialog(DialogId dialog) override;
+
+    // --- shared by the backend's files ----------------------------------
+    Display* Dpy() const { return display_; }
+    const Atoms& Atom_() const { return atoms_; }
+    FontCache& Fonts() { return *fonts_; }
+    GC Gc() const { return gc_; }
+    Visual* DefaultVis() const { return DefaultVisual(display_, screen_); }
+    Colormap DefaultCmap() const { return DefaultColormap(display_, screen_); }
+    int Depth() const { return DefaultDepth(display_, screen_); }
+    // Server-side copy of a picture, uploaded on first use.
+    Pixmap BitmapPixmap(const TBitmap& bitmap);
+    unsigned long Pixel(TColor color) const;
+
+private:
+    friend struct X11Dialog;
+
+    // --- set-up (x11_platform.cpp) --------------------------------------
+    void InternAtoms();
+    void ReadWindowManager();
+    void ReadPrimaryOrigin();
+    bool WindowManagerSupports(Atom atom) const;
+    void SetCommonProperties(Window xid, std::string_view title);
+    void SetTitle(Window xid, std::string_view title);
+    void SetIcon(Window xid);
+    void SetPositionHints(Window xid, TSize size, TPoint rootPos, bool fixedSize);
+    void SendRootMessage(Window about, Atom type, long d0, long d1 = 0, long d2 = 0,
+                         long d3 = 0, long d4 = 0);
+    void SetNetWmState(Window xid, bool above, bool modal);
+    void RequestActivation(Window xid);
+
+    // --- windows (x11_window.cpp) ---------------------------------------
+    X11Window* Find(WindowId window);
+    X11Window* FindX(Window xid);
+    void PaintDirtyWindows(bool& reported);
+    void CopyToScreen(X11Window& w, TRect rect);
+    void RunOwnMoveLoop(X11Window& w, TPoint pointerRoot);
+    bool DispatchOwnMove(XEvent& event);
+    void ReadRootPosition(X11Window& w, const XConfigureEvent& event, bool& reported);
+    TPoint ToRoot(TPoint p) const { return {p.x + primaryOrigin_.x, p.y + primaryOrigin_.y}; }
+    TPoint FromRoot(TPoint p) const { return {p.x - primaryOrigin_.x, p.y - primaryOrigin_.y}; }
+
+    // --- event loop (x11_loop.cpp) --------------------------------------
+    // One turn: reports what is pending or due; blocks first when nothing is.
+    bool RunOnce(bool block);
+    bool DispatchPendingEvents();
+    bool FireDueTimers();
+    void BlockUntilInput();
+    bool Dispatch(XEvent& event);
+    bool DispatchToWindow(X11Window& w, XEvent& event);
+    bool DispatchButton(X11Window& w, const XButtonEvent& event);
+    bool DispatchKey(X11Window& w, XKeyEvent& event);
+    bool DispatchRoot(const XEvent& event);
+    void AnswerPing(const XClientMessageEvent& event);
+    bool IsOurs(Window xid);
+    void CheckActiveChange(bool& reported);
+    void NoteUserTime(Time time);
+
+    // --- tooltip (x11_tooltip.cpp) --------------------------------------
+    void DestroyTooltip();
+    void PaintTooltip();
+
+    // --- dialogs (x11_dialog.cpp) ---------------------------------------
+    X11Dialog* FindDialog(Window xid);
+    bool DispatchToDialog(X11Dialog& d, XEvent& event);
+    void ActivateDialogWindow(X11Dialog& d);
+
+    Display* display_;
+    int screen_;
+    Window root_;
+    Atoms atoms_{};
+    PlatformEvents* events_ = nullptr;
+    GC gc_;
+    std::unique_ptr<FontCache> fonts_;
+    bool hasShape_ = false;
+    bool moveResizeSupported_ = false;
+    TPoint primaryOrigin_;
+    std::string appTitle_;
+    std::vector<unsigned long> iconData_;
+    std::map<WindowId, std::unique_ptr<X11Window>> windows_;
+    std::uint32_t nextWindowId_ = 1;
+    std::map<DialogId, std::unique_ptr<X11Dialog>> dialogs_;
+    std::uint32_t nextDialogId_ = 1;
+    X11Dialog* runningDialog_ = nullptr;
+    std::optional<OwnMove> ownMove_;
+    TimerQueue timers_;
+    ClickTracker clicks_;
+    Time lastUserTime_ = CurrentTime;
+    bool focusMayHaveChanged_ = false;
+    bool applicationActive_ = false;
+    Window tooltip_ = 0;
+    XftDraw* tooltipDraw_ = nullptr;
+    std::string tooltipText_;
+    std::map<const TColor*, Pixmap> bitmaps_;
+    Cursor cursors_[4] = {};
+};
+
+} // namespace tk::x11

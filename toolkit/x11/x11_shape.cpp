@@ -1,0 +1,39 @@
+#include "x11_shape.h"
+
+#include <cstddef>
+
+namespace tk::x11 {
+
+namespace {
+
+using Runs = std::vector<std::pair<int, int>>; // first column, width
+
+Runs SolidRuns(const KeyMask& mask, int y) {
+    Runs runs;
+    const std::size_t row = static_cast<std::size_t>(y) * mask.Width;
+    int x = 0;
+    while (x < mask.Width) {
+        while (x < mask.Width && !mask.Solid[row + x]) ++x;
+        const int start = x;
+        while (x < mask.Width && mask.Solid[row + x]) ++x;
+        if (x > start) runs.emplace_back(start, x - start);
+    }
+    return runs;
+}
+
+} // namespace
+
+std::vector<TRect> SolidRectangles(const KeyMask& mask) {
+    std::vector<TRect> rects;
+    int y = 0;
+    while (y < mask.Height) {
+        const Runs runs = SolidRuns(mask, y);
+        int bandEnd = y + 1;
+        while (bandEnd < mask.Height && SolidRuns(mask, bandEnd) == runs) ++bandEnd;
+        for (const auto& [x, width] : runs) rects.push_back({x, y, width, bandEnd - y});
+        y = bandEnd;
+    }
+    return rects;
+}
+
+} // namespace tk::x11
