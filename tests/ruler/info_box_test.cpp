@@ -1,0 +1,118 @@
+// The info box: what it shows, where, and the ruler while it is up.
+#include "ruler/ruler_fixture.h"
+
+using namespace tk;
+
+namespace {
+
+class InfoBoxTest : public RulerTest {
+protected:
+    // Opens the box from the logo and runs `whileUp` inside its loop.
+    void WithInfoBox(const std::function<void(headless::Dialog&)>& whileUp) {
+        Then([this, whileUp] {
+            headless::Dialog* box = desktop.OpenDialog();
+            ASSERT_NE(box, nullptr);
+            whileUp(*box);
+        });
+        ClickClient({60, 20});
+        EXPECT_EQ(desktop.OpenDialog(), nullptr);
+    }
+};
+
+TEST_F(InfoBoxTest, ShowsTheInformationTextWithOneOkButton) {
+    RunRuler([&] {
+        WithInfoBox([&](headless::Dialog& box) {
+            EXPECT_EQ(box.spec.Caption, "Information");
+            EXPECT_EQ(box.spec.Kind, mtInformation);
+            EXPECT_EQ(box.spec.Text, "UlmekRuler v1.0\nby the UlmekRuler authors\n\n"
+                                     "https://ulmekruler.example.org\nulmekruler@example.org");
+            desktop.DialogClickOk();
+        });
+        EXPECT_EQ(desktop.CallCount("DisposeDialog"), 1);
+    });
+}
+
+TEST_F(InfoBoxTest, CentresOnTheRulerAndOnlyClampsNegativeEdgesToZero) {
+    RunRuler([&] {
+        // At the start, in the middle of the screen, at the top, off the left
+        // edge, and hanging off the right and bottom edges.
+        const TPoint places[] = {{693, 508}, {693, 0}, {-200, 300}, {1800, 1050}};
+        for (const TPoint place : places) {
+            MainForm->SetLeft(place.x);
+            MainForm->SetTop(place.y);
+            WithInfoBox([&](headless::Dialog& box) {
+                const int left = place.x + (534 - box.size.cx) / 2;
+                const int top = place.y + (64 - box.size.cy) / 2;
+                EXPECT_EQ(box.position.x, std::max(0, left)) << place.x << "," << place.y;
+                EXPECT_EQ(box.position.y, std::max(0, top)) << place.x << "," << place.y;
+                EXPECT_GT(box.size.cy, 64) << "the box stands out above and below the ruler";
+                desktop.DialogKey(VK_ESCAPE);
+            });
+        }
+    });
+}
+
+TEST_F(InfoBoxTest, RulerTakesNoInputAndLeavesTheTopmostBandWhileTheBoxIsUp) {
+    RunRuler([&] {
+        const TRect window = RulerWindow().rect;
+        WithInfoBox([&](headless::Dialog&) {
+            EXPECT_FALSE(RulerWindow().enabled);
+            EXPECT_FALSE(RulerWindow().topmost);
+            PressKey(VK_LEFT);
+            PressKey(VK_RIGHT, ssCtrl);
+            ClickClient({214, 15});                       // "<"
+            desktop.MouseDown(mbLeft, Screen({400, 40})); // the bar
+            desktop.MouseUp(mbLeft, Screen({400, 40}));
+            ClickClient({515, 9}); // "Exit"
+            EXPECT_EQ(RulerWindow().rect, window);
+            EXPECT_EQ(MainForm->Tick->Left(), 66);
+            EXPECT_EQ(desktop.CallCount("SystemCommand"), 0);
+            EXPECT_FALSE(tk::Application->Terminated());
+            desktop.DialogClickOk();
+        });
+        EXPECT_TRUE(RulerWindow().enabled);
+        EXPECT_TRUE(RulerWindow().topmost);
+        EXPECT_EQ(desktop.ActiveWindow(), RulerWindow().id);
+        EXPECT_EQ(desktop.StackingOrder().back(), RulerWindow().id);
+        PressKey(VK_RIGHT, ssCtrl);
+        EXPECT_EQ(MainForm->Tick->Left(), 67);
+    });
+}
+
+TEST_F(InfoBoxTest, EnterEscOkAndTheCloseButtonEachCloseIt) {
+    const std::vector<std::function<void(headless::Desktop&)>> ways = {
+        [](headless::Desktop& d) { d.DialogKey(VK_RETURN); },
+        [](headless::Desktop& d) { d.DialogKey(VK_ESCAPE); },
+        [](headless::Desktop& d) { d.DialogClickOk(); },
+        [](headless::Desktop& d) { d.DialogCloseButton(); },
+    };
+    RunRuler([&] {
+        for (const auto& close : ways) {
+            WithInfoBox([&](headless::Dialog&) { close(desktop); });
+            EXPECT_TRUE(RulerWindow().enabled);
+            EXPECT_TRUE(RulerWindow().topmost);
+        }
+        EXPECT_EQ(desktop.CallCount("DisposeDialog"), 4);
+    });
+}
+
+TEST_F(InfoBoxTest, BoxThatFailsToShowIsStillDestroyedAndTheRulerRecovers) {
+    RunRuler([&] {
+        desktop.failNextDialog = true;
+        Then([&] {
+            // The failure reaches the error box, captioned with the title.
+            ASSERT_NE(desktop.OpenDialog(), nullptr);
+            EXPECT_EQ(desktop.OpenDialog()->spec.Caption, "UlmekRuler");
+            EXPECT_EQ(desktop.OpenDialog()->spec.Text, "The box could not be shown");
+            desktop.DialogClickOk();
+        });
+        ClickClient({60, 20});
+        EXPECT_EQ(desktop.Dialogs().size(), 0u) << "every box was destroyed";
+        EXPECT_TRUE(RulerWindow().enabled);
+        EXPECT_TRUE(RulerWindow().topmost);
+        PressKey(VK_RIGHT, ssCtrl);
+        EXPECT_EQ(MainForm->labelMeasured->Caption(), "51 px");
+    });
+}
+
+} // namespace

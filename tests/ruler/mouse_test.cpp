@@ -1,0 +1,210 @@
+// The pointer: cursors, tooltips, presses through the key colour, clicks
+// and the drag.
+#include "ruler/ruler_fixture.h"
+
+using namespace tk;
+
+namespace {
+
+class MouseTest : public RulerTest {
+protected:
+    void Hover(const TControl& control) { desktop.MouseMove(Centre(control)); }
+};
+
+TEST_F(MouseTest, EachControlShowsItsCursorAndTooltip) {
+    struct Case {
+        const char* name;
+        TCursor cursor;
+        const char* tooltip; // null: none shows
+    };
+    const Case cases[] = {
+        {"Tick", crArrow, nullptr},
+        {"labelMeasured", crSizeAll, nullptr},
+        {"labelInfo", crHandPoint, "Show Info Box"},
+        {"labelClose", crHandPoint, "Close UlmekRuler"},
+        {"labelLeft", crHandPoint, "Move tick left (Ctrl + Left)"},
+        {"labelFastLeft", crHandPoint, "Move tick left by 10px (Shift + Ctrl + Left)"},
+        {"labelFastRight", crHandPoint, "Move tick right by 10px (Shift + Ctrl + Right)"},
+        {"labelRight", crHandPoint, "Move tick right (Ctrl + Right)"},
+    };
+    RunRuler([&] {
+        for (const Case& c : cases) {
+            const TControl* control = nullptr;
+            for (const TControl* candidate : MainForm->Controls())
+                if (candidate->Name == c.name) control = candidate;
+            ASSERT_NE(control, nullptr) << c.name;
+            desktop.MouseMove(Screen({400, 40})); // the bare bar: no tooltip
+            EXPECT_EQ(RulerWindow().cursor, crSizeAll);
+            desktop.Advance(600);
+            EXPECT_FALSE(desktop.CurrentTooltip().visible);
+            Hover(*control);
+            EXPECT_EQ(RulerWindow().cursor, c.cursor) << c.name;
+            desktop.Advance(499);
+            EXPECT_FALSE(desktop.CurrentTooltip().visible) << c.name;
+            desktop.Advance(1);
+            EXPECT_EQ(desktop.CurrentTooltip().visible, c.tooltip != nullptr) << c.name;
+            if (c.tooltip != nullptr) {
+                EXPECT_EQ(desktop.CurrentTooltip().text, c.tooltip);
+            }
+        }
+    });
+}
+
+TEST_F(MouseTest, TooltipSitsBelowThePointerAndHidesOnTimeKeysAndLeaving) {
+    RunRuler([&] {
+        const TPoint pointer = Centre(*MainForm->labelClose);
+        desktop.MouseMove(pointer);
+        desktop.Advance(500);
+        ASSERT_TRUE(desktop.CurrentTooltip().visible);
+        EXPECT_EQ(desktop.CurrentTooltip().position.x, pointer.x);
+        EXPECT_GT(desktop.CurrentTooltip().position.y, pointer.y);
+        desktop.Advance(2499);
+        EXPECT_TRUE(desktop.CurrentTooltip().visible);
+        desktop.Advance(1);
+        EXPECT_FALSE(desktop.CurrentTooltip().visible);
+        desktop.Advance(5000); // resting on: it does not come back
+        EXPECT_FALSE(desktop.CurrentTooltip().visible);
+
+        // A move onto another control shows that one's tip at once.
+        desktop.MouseMove(Centre(*MainForm->labelRight));
+        desktop.Advance(500);
+        ASSERT_TRUE(desktop.CurrentTooltip().visible);
+        desktop.MouseMove(Centre(*MainForm->labelFastRight));
+        EXPECT_TRUE(desktop.CurrentTooltip().visible);
+        EXPECT_EQ(desktop.CurrentTooltip().text, MainForm->labelFastRight->Hint);
+
+        PressKey('A');
+        EXPECT_FALSE(desktop.CurrentTooltip().visible);
+
+        desktop.MouseMove(Centre(*MainForm->labelLeft));
+        desktop.Advance(500);
+        ASSERT_TRUE(desktop.CurrentTooltip().visible);
+        desktop.MouseMove(Screen({400, 40}));
+        EXPECT_FALSE(desktop.CurrentTooltip().visible);
+
+        // Not while another application is active.
+        desktop.SetApplicationActive(false);
+        desktop.MouseMove(Centre(*MainForm->labelLeft));
+        desktop.Advance(1000);
+        EXPECT_FALSE(desktop.CurrentTooltip().visible);
+        desktop.SetApplicationActive(true);
+        FinishFade();
+        EXPECT_EQ(desktop.RunningTimers(), 0u) << "no timer left running when idle";
+    });
+}
+
+TEST_F(MouseTest, PressesOnKeyPixelsReachTheWindowBeneath) {
+    RunRuler([&] {
+        const WindowId beneath = desktop.AddForeignWindow({0, 0, 1920, 1080}, 0x00FF00);
+        // The ruler was made topmost, so it stays above the newcomer.
+        const auto pressesBeneath = [&] { return desktop.FindWindow(beneath)->pressesReceived; };
+        struct Case {
+            TPoint client;
+            int reachesBeneath;
+        };
+        const Case cases[] = {
+            {{300, 56}, 1}, // the band
+            {{16, 50}, 1},  // the band's first column, next to the tab
+            {{0, 63}, 1},   // the tab's cut corner
+            {{81, 63}, 1},  // the tick's cut corner (tick at 66)
+            {{66, 50}, 0},  // the tick itself: taken, and nothing happens
+            {{8, 55}, 0},   // the tab
+            {{400, 40}, 0}, // the bar
+        };
+        for (const Case& c : cases) {
+            const int before = pressesBeneath();
+            desktop.MouseDown(mbRight, Screen(c.client));
+            desktop.MouseUp(mbRight, Screen(c.client));
+            EXPECT_EQ(pressesBeneath() - before, c.reachesBeneath)
+                << c.client.x << "," << c.client.y;
+        }
+        // The tick takes presses but does nothing with them.
+        const int commands = desktop.CallCount("SystemCommand");
+        ClickClient({70, 52});
+        EXPECT_EQ(desktop.CallCount("SystemCommand"), commands);
+        EXPECT_EQ(MainForm->Tick->Left(), 66);
+    });
+}
+
+TEST_F(MouseTest, LeftPressOnBarOrReadoutHandsTheWindowToTheSystemMove) {
+    RunRuler([&] {
+        for (const TPoint client : {TPoint{400, 40}, TPoint{262, 18}, TPoint{4, 60}})
+            for (const TMouseButton button : {mbLeft, mbRight, mbMiddle})
+                for (const TShiftState shift : {TShiftState{0}, TShiftState{ssCtrl | ssAlt}}) {
+                    const int before = desktop.CallCount("SystemCommand 1 F019");
+                    desktop.MouseDown(button, Screen(client), shift);
+                    desktop.MouseUp(button, Screen(client), shift);
+                    EXPECT_EQ(desktop.CallCount("SystemCommand 1 F019") - before,
+                              button == mbLeft ? 1 : 0)
+                        << client.x << "," << client.y << " button " << button;
+                }
+        // The capture taken for the press is released before the request.
+        const auto& calls = desktop.Calls();
+        const int command = desktop.CallIndex("SystemCommand 1 F019");
+        ASSERT_GT(command, 1);
+        EXPECT_EQ(calls[command - 1], "ReleaseMouseCapture");
+        EXPECT_EQ(calls[command - 2], "SetMouseCapture 1");
+    });
+}
+
+TEST_F(MouseTest, PressesElsewhereNeverStartAMove) {
+    RunRuler([&] {
+        for (const TControl* control :
+             std::initializer_list<const TControl*>{MainForm->Tick, MainForm->labelLeft,
+                                                    MainForm->labelFastRight}) {
+            desktop.MouseDown(mbLeft, Centre(*control));
+            desktop.MouseUp(mbLeft, Centre(*control));
+        }
+        desktop.MouseDown(mbLeft, Centre(*MainForm->labelInfo));
+        desktop.MouseUp(mbLeft, Screen({400, 40})); // released off the logo: no box
+        desktop.MouseDown(mbLeft, Centre(*MainForm->labelClose));
+        desktop.MouseUp(mbLeft, Screen({400, 40})); // released off "Exit": no exit
+        EXPECT_EQ(desktop.CallCount("SystemCommand"), 0);
+        EXPECT_EQ(desktop.CallCount("NewDialog"), 0);
+        EXPECT_FALSE(tk::Application->Terminated());
+    });
+}
+
+TEST_F(MouseTest, DragMovesTheWindowByThePointersTravelAndKeepsTheReading) {
+    RunRuler([&] {
+        PressKey(VK_RIGHT, ssCtrl | ssShift);
+        const TRect before = RulerWindow().rect;
+        const TPoint grab = Screen({262, 18});
+        desktop.MouseDown(mbLeft, grab);
+        desktop.MouseMove({grab.x + 40, grab.y + 7});
+        desktop.MouseMove({grab.x - 125, grab.y + 60});
+        desktop.MouseUp(mbLeft, {grab.x - 125, grab.y + 60});
+        EXPECT_EQ(RulerWindow().rect.left, before.left - 125);
+        EXPECT_EQ(RulerWindow().rect.top, before.top + 60);
+        EXPECT_EQ(MainForm->Tick->Left(), 76);
+        EXPECT_EQ(MainForm->labelMeasured->Caption(), "60 px");
+        // The keys go on from the new place.
+        PressKey(VK_DOWN);
+        EXPECT_EQ(RulerWindow().rect.top, before.top + 61);
+        EXPECT_EQ(MainForm->Top(), before.top + 61);
+        // After the move, the pointer is free: no click, no stuck capture.
+        desktop.MouseMove(Centre(*MainForm->labelRight));
+        EXPECT_EQ(RulerWindow().cursor, crHandPoint);
+    });
+}
+
+TEST_F(MouseTest, ShorterReadoutLeavesNoTraceOfTheWiderText) {
+    RunRuler([&] {
+        FinishFade();
+        for (int i = 0; i < 45; ++i) PressKey(VK_RIGHT, ssShift | ssCtrl);
+        ASSERT_EQ(MainForm->labelMeasured->Caption(), "500 px");
+        for (int i = 0; i < 50; ++i) PressKey(VK_LEFT, ssShift | ssCtrl);
+        ASSERT_EQ(MainForm->labelMeasured->Caption(), "1 px");
+        const TLabel& readout = *MainForm->labelMeasured;
+        const TSize text{4 * headless::StandInCell(readout.Font).cx, 0}; // "1 px"
+        const int textLeft = readout.Left() + (readout.Width() - text.cx) / 2;
+        for (int y = readout.Top(); y < readout.Top() + readout.Height(); ++y)
+            for (int x = readout.Left(); x < readout.Left() + readout.Width(); ++x) {
+                if (x >= textLeft && x < textLeft + text.cx) continue;
+                ASSERT_EQ(RulerWindow().pixels.At(x, y), MainForm->Ruler->Picture.At(x, y))
+                    << x << "," << y;
+            }
+    });
+}
+
+} // namespace

@@ -1,0 +1,70 @@
+// Every way out ends the program the same way; failures in handlers do not.
+#include "ruler/ruler_fixture.h"
+
+#include "toolkit/Application.h"
+
+using namespace tk;
+
+namespace {
+
+class ShutdownTest : public RulerTest {
+protected:
+    // Window and timer calls after the close was asked for.
+    std::vector<std::string> CallsAfter(int index) const {
+        return {desktop.Calls().begin() + index, desktop.Calls().end()};
+    }
+};
+
+TEST_F(ShutdownTest, ExitLabelSystemCloseAndTaskbarCloseAllEndWithCodeZero) {
+    const std::vector<std::function<void(ShutdownTest&)>> ways = {
+        [](ShutdownTest& t) { t.ClickClient({515, 9}); },
+        [](ShutdownTest& t) { t.desktop.CloseWindow(t.RulerWindow().id); },
+    };
+    for (const auto& close : ways) {
+        headless::Desktop fresh;
+        std::swap(desktop, fresh);
+        int closedAt = -1;
+        EXPECT_EQ(RunRuler([&] {
+                      desktop.Advance(30); // still fading in
+                      closedAt = static_cast<int>(desktop.Calls().size());
+                      close(*this);
+                      EXPECT_TRUE(tk::Application->Terminated());
+                  }),
+                  0);
+        const std::vector<std::string> after = CallsAfter(closedAt);
+        // The window goes at once, with no fade-out and no question asked.
+        for (const std::string& call : after) {
+            EXPECT_NE(call.rfind("SetLayeredAttributes", 0), 0u) << call;
+            EXPECT_NE(call.rfind("NewDialog", 0), 0u) << call;
+        }
+        const auto hidden = std::find(after.begin(), after.end(), "HideWindow 1");
+        const auto disposed = std::find(after.begin(), after.end(), "DisposeWindow 1");
+        EXPECT_LT(hidden, disposed);
+        EXPECT_NE(disposed, after.end());
+        EXPECT_EQ(desktop.RunningTimers(), 0u);
+    }
+}
+
+TEST_F(ShutdownTest, FailureInAHandlerShowsTheErrorBoxAndTheLoopGoesOn) {
+    RunRuler([&] {
+        desktop.failNextMove = true;
+        Then([&] {
+            ASSERT_NE(desktop.OpenDialog(), nullptr);
+            EXPECT_EQ(desktop.OpenDialog()->spec.Caption, "UlmekRuler");
+            EXPECT_EQ(desktop.OpenDialog()->spec.Text, "The window could not be moved");
+            desktop.DialogClickOk();
+        });
+        const TRect before = RulerWindow().rect;
+        PressKey(VK_LEFT);
+        EXPECT_EQ(desktop.OpenDialog(), nullptr);
+        // Nothing was lost: the next keys work from where things stood.
+        PressKey(VK_LEFT);
+        EXPECT_EQ(MainForm->Left(), before.left - 1) << "the failed move changed nothing";
+        EXPECT_EQ(RulerWindow().rect.left, MainForm->Left());
+        PressKey(VK_RIGHT, ssCtrl);
+        EXPECT_EQ(MainForm->labelMeasured->Caption(), "51 px");
+    });
+    EXPECT_EQ(exitCode, 0);
+}
+
+} // namespace

@@ -1,0 +1,161 @@
+// Start-up: the order of the platform calls, the start position and the fade.
+#include "ruler/ruler_fixture.h"
+
+#include "app/UlmekRuler.h"
+#include "toolkit/Application.h"
+
+using tk::TPoint;
+using tk::TRect;
+
+namespace {
+
+class StartupTest : public RulerTest {};
+
+TEST_F(StartupTest, BuildsHiddenLayeredTopmostWindowThenShowsItAtStart) {
+    RunRuler([] {});
+    const auto at = [&](const std::string& call) { return desktop.CallIndex(call); };
+    const int title = at("SetApplicationTitle UlmekRuler");
+    const int timer = at("StartTimer 10");
+    const int created = at("NewWindow 1 UlmekRuler 534x64");
+    const int layered = at("SetLayeredAttributes 1 FF00FF 0 3");
+    const int topmost = at("SetTopmost 1 1");
+    const int placed = at("MoveWindowTo 1 693,508");
+    const int taskbar = at("ShowApplicationWindow");
+    const int shown = at("ShowAndActivate 1");
+    for (const int index : {title, timer, created, layered, topmost, placed, taskbar, shown})
+        ASSERT_GE(index, 0) << ::testing::PrintToString(desktop.Calls());
+    EXPECT_LT(title, timer);   // the title is set before the form is built
+    EXPECT_LT(timer, created); // the description (with its timer) comes first
+    EXPECT_LT(created, layered);
+    EXPECT_LT(layered, topmost);
+    EXPECT_LT(topmost, placed);
+    EXPECT_LT(taskbar, shown);
+    EXPECT_LT(placed, shown);
+    // Exactly one layered call before the window is first shown.
+    int layeredBeforeShow = 0;
+    for (int i = 0; i < shown; ++i)
+        layeredBeforeShow += desktop.Calls()[i].rfind("SetLayeredAttributes", 0) == 0;
+    EXPECT_EQ(layeredBeforeShow, 1);
+    EXPECT_EQ(exitCode, 0);
+}
+
+TEST_F(StartupTest, WindowIsActiveTopmostAndShowsTheStoredReading) {
+    RunRuler([&] {
+        EXPECT_EQ(desktop.ActiveWindow(), RulerWindow().id);
+        EXPECT_TRUE(RulerWindow().topmost);
+        EXPECT_EQ(MainForm->Tick->Left(), 66);
+        EXPECT_EQ(MainForm->labelMeasured->Caption(), "50 px");
+        EXPECT_EQ(MainForm->Position, tk::poDesigned);
+        // Keys reach the window while it is still fully transparent.
+        EXPECT_EQ(RulerWindow().opacity, 0);
+        PressKey(tk::VK_RIGHT, tk::ssCtrl);
+        EXPECT_EQ(MainForm->labelMeasured->Caption(), "51 px");
+    });
+}
+
+struct StartCase {
+    TRect virtualScreen;
+    TPoint expected;
+    friend void PrintTo(const StartCase& c, std::ostream* os) {
+        *os << c.virtualScreen.width << "x" << c.virtualScreen.height << " from "
+            << c.virtualScreen.left;
+    }
+};
+
+class StartPositionTest : public ::testing::WithParamInterface<StartCase>, public RulerTest {
+protected:
+    StartPositionTest() : RulerTest(GetParam().virtualScreen) {}
+};
+
+TEST_P(StartPositionTest, CentresOnTheDesktopFromThePrimaryMonitorsCorner) {
+    RunRuler([&] {
+        EXPECT_EQ(RulerWindow().rect.left, GetParam().expected.x);
+        EXPECT_EQ(RulerWindow().rect.top, GetParam().expected.y);
+        EXPECT_EQ(MainForm->Left(), GetParam().expected.x);
+        EXPECT_EQ(MainForm->Top(), GetParam().expected.y);
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Desktops, StartPositionTest,
+    ::testing::Values(StartCase{{0, 0, 1024, 768}, {245, 352}},
+                      StartCase{{0, 0, 1920, 1080}, {693, 508}},
+                      StartCase{{0, 0, 3840, 1080}, {1653, 508}},
+                      StartCase{{0, 0, 500, 60}, {0, 0}},
+                      // A second monitor left of the primary one: not centred on it.
+                      StartCase{{-1920, 0, 3840, 1080}, {1653, 508}}));
+
+class FadeTest : public RulerTest {};
+
+TEST_F(FadeTest, RisesByEightEachTickToTheWorkingOpacityThenStopsForGood) {
+    RunRuler([&] {
+        const int callsAtShow = desktop.CallCount("SetLayeredAttributes");
+        for (int tick = 1; tick <= 27; ++tick) {
+            desktop.Advance(10);
+            ASSERT_EQ(RulerWindow().opacity, 8 * tick) << "tick " << tick;
+            ASSERT_EQ(MainForm->AlphaBlendValue(), 8 * tick);
+        }
+        EXPECT_TRUE(MainForm->FadeTimer->Enabled());
+        desktop.Advance(10); // the 28th tick only stops the timer
+        EXPECT_FALSE(MainForm->FadeTimer->Enabled());
+        EXPECT_EQ(desktop.RunningTimers(), 0u);
+        desktop.Advance(10000);
+        EXPECT_EQ(RulerWindow().opacity, 216);
+        // One call per change, each with the key again; none once steady.
+        EXPECT_EQ(desktop.CallCount("SetLayeredAttributes"), callsAtShow + 27);
+        EXPECT_EQ(desktop.CallCount("SetLayeredAttributes 1 FF00FF 216 3"), 1);
+    });
+}
+
+TEST_F(FadeTest, GoesOnBehindAnOpenInfoBox) {
+    RunRuler([&] {
+        desktop.Advance(50);
+        Then([&] {
+            ASSERT_NE(desktop.OpenDialog(), nullptr);
+            desktop.Advance(1000);
+            EXPECT_EQ(RulerWindow().opacity, 216);
+            EXPECT_FALSE(MainForm->FadeTimer->Enabled());
+            desktop.DialogKey(tk::VK_RETURN);
+        });
+        ClickClient({60, 20});
+        EXPECT_EQ(desktop.OpenDialog(), nullptr);
+    });
+}
+
+class NoLayeredServiceTest : public RulerTest {
+protected:
+    NoLayeredServiceTest() { desktop.layeredService = false; }
+};
+
+TEST_F(NoLayeredServiceTest, MakesNoCallAndLeavesTheWindowOpaque) {
+    RunRuler([&] {
+        FinishFade();
+        // Fuchsia shows as fuchsia: the band is not see-through.
+        EXPECT_EQ(desktop.ScreenPixel(Screen({300, 56})), 0xFF00FFu);
+    });
+    EXPECT_EQ(desktop.CallCount("SetLayeredAttributes"), 0);
+    EXPECT_EQ(desktop.CallCount("SetKeyMask"), 0);
+    EXPECT_EQ(exitCode, 0);
+}
+
+TEST(ConstructionFailureTest, NoTimerFailsStartUpWithTheErrorBoxAndNoWindow) {
+    tk::headless::Desktop desktop;
+    desktop.timersAvailable = false;
+    std::string boxCaption, boxText;
+    desktop.Then([&] {
+        ASSERT_NE(desktop.OpenDialog(), nullptr);
+        boxCaption = desktop.OpenDialog()->spec.Caption;
+        boxText = desktop.OpenDialog()->spec.Text;
+        desktop.DialogClickOk();
+    });
+    const int code = tk::RunProgram(
+        [&] { return std::make_unique<tk::headless::HeadlessPlatform>(desktop); },
+        UlmekRulerMain);
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(boxCaption, "UlmekRuler");
+    EXPECT_EQ(boxText, "Not enough timers available");
+    EXPECT_EQ(desktop.CallIndex("ShowAndActivate"), -1);
+    EXPECT_EQ(desktop.CallIndex("NewWindow"), -1);
+}
+
+} // namespace

@@ -1,0 +1,146 @@
+// The window description: its syntax, and what loading a form refuses.
+#include "toolkit/Application.h"
+#include "toolkit/FormReader.h"
+#include "toolkit/headless/HeadlessPlatform.h"
+
+#include <gtest/gtest.h>
+
+using namespace tk;
+
+namespace {
+
+TEST(ParseDescriptionTest, ReadsEveryKindOfValueAndNestedObjects) {
+    const ObjectDescription root = ParseDescription(R"(object Box: TBox
+  Left = -12
+  Caption = 'It''s'#10'two'
+  Style = [fsBold, fsItalic]
+  Empty = []
+  Data = {
+    0aFF 10}
+  Kind = bsNone
+  object Inner: TLabel
+    Width = 3
+  end
+end
+)");
+    EXPECT_EQ(root.name, "Box");
+    EXPECT_EQ(root.className, "TBox");
+    ASSERT_EQ(root.properties.size(), 6u);
+    EXPECT_EQ(root.properties[0].second.integer, -12);
+    EXPECT_EQ(root.properties[1].second.text, "It's\ntwo");
+    EXPECT_EQ(root.properties[2].second.members, (std::vector<std::string>{"fsBold", "fsItalic"}));
+    EXPECT_TRUE(root.properties[3].second.members.empty());
+    EXPECT_EQ(root.properties[4].second.binary, (std::vector<std::uint8_t>{0x0A, 0xFF, 0x10}));
+    EXPECT_EQ(root.properties[5].second.kind, PropertyValue::Kind::Identifier);
+    ASSERT_EQ(root.children.size(), 1u);
+    EXPECT_EQ(root.children[0].name, "Inner");
+    EXPECT_EQ(root.children[0].line, 9);
+}
+
+TEST(ParseDescriptionTest, RefusesMalformedTextWithTheLineAtFault) {
+    const std::string deep = [] {
+        std::string text;
+        for (int i = 0; i < 40; ++i) text += "object A: T\n";
+        for (int i = 0; i < 40; ++i) text += "end\n";
+        return text;
+    }();
+    const std::pair<std::string, std::string> cases[] = {
+        {"", "Line 1"},
+        {"object A: T\n  Left = 1\n", "'end' expected"},
+        {"object A: T\n  Caption = 'open\nend\n", "Unterminated string"},
+        {"object A: T\n  Data = {ABC}\nend\n", "Odd number of hex digits"},
+        {"object A: T\n  Data = {XY}\nend\n", "Invalid binary value"},
+        {"object A: T\n  Left = 99999999999999999999\nend\n", "Invalid integer"},
+        {"object A: T\n  Caption = #300\nend\n", "Invalid character code"},
+        {"object A: T\n  Left 1\nend\n", "Line 2: Expected '='"},
+        {"object A: T\nend\nobject B: T\nend\n", "Text after the final 'end'"},
+        {deep, "nested too deeply"},
+    };
+    for (const auto& [text, why] : cases) {
+        try {
+            ParseDescription(text);
+            ADD_FAILURE() << "accepted: " << text.substr(0, 40);
+        } catch (const EReadError& error) {
+            EXPECT_NE(std::string(error.what()).find(why), std::string::npos)
+                << error.what() << " / wanted " << why;
+        }
+    }
+}
+
+// A small form class of the tests' own, described by each case's text.
+class TProbeForm : public TForm {
+public:
+    TLabel* label = nullptr;
+    TImage* image = nullptr;
+    int clicks = 0;
+    void LabelClick(TObject*) { ++clicks; }
+    void FormKey(TObject*, Word&, TShiftState) {}
+};
+
+PublishedClass<TProbeForm> ProbeClass(std::string_view description) {
+    using F = TProbeForm;
+    return PublishedClass<F>("TProbeForm", description,
+                             {PublishedField("label", &F::label), PublishedField("image", &F::image)},
+                             {PublishedMethod("LabelClick", &F::LabelClick),
+                              PublishedMethod("FormKey", &F::FormKey)});
+}
+
+class LoadFormTest : public ::testing::Test {
+protected:
+    LoadFormTest() : app(std::make_unique<headless::HeadlessPlatform>(desktop)) {}
+    headless::Desktop desktop;
+    TApplication app;
+};
+
+const char kHeader[] = "object Probe: TProbeForm\n  ClientWidth = 20\n  ClientHeight = 10\n";
+
+TEST_F(LoadFormTest, BindsFieldsAndHandlersByName) {
+    const std::string text = std::string(kHeader) +
+                             "  OnKeyDown = FormKey\n"
+                             "  object label: TLabel\n    Caption = 'hi'\n"
+                             "    OnClick = LabelClick\n  end\nend\n";
+    const auto probeClass = ProbeClass(text);
+    TProbeForm form;
+    LoadForm(form, probeClass);
+    ASSERT_NE(form.label, nullptr);
+    EXPECT_EQ(form.label->Caption(), "hi");
+    EXPECT_TRUE(form.OnKeyDown);
+    form.label->OnClick(form.label);
+    EXPECT_EQ(form.clicks, 1);
+}
+
+TEST_F(LoadFormTest, RefusesWhatCannotBeBuilt) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"  OnKeyDown = NoSuchHandler\n", "Method 'NoSuchHandler' not found"},
+        {"  OnKeyDown = LabelClick\n", "incompatible parameter list"},
+        {"  Sparkle = True\n", "Error reading Probe.Sparkle: Property does not exist"},
+        {"  FormStyle = fsMDIChild\n", "Invalid property value"},
+        {"  AlphaBlendValue = 256\n", "Invalid property value"},
+        {"  object image: TImage\n    Picture.Data = {0754426974}\n  end\n",
+         "Error reading image.Picture.Data"},
+        {"  object label: TImage\n  end\n", "Field label of class TImage not found"},
+        {"  object other: TLabel\n  end\n", "Field other of class TLabel not found"},
+        {"  object label: TButton\n  end\n", "Class TButton not found"},
+        {"  object label: TLabel\n    Transparent = False\n  end\n", "Invalid property value"},
+    };
+    for (const auto& [body, why] : cases) {
+        const std::string text = std::string(kHeader) + body + "end\n";
+        const auto probeClass = ProbeClass(text);
+        TProbeForm form;
+        try {
+            LoadForm(form, probeClass);
+            ADD_FAILURE() << "accepted: " << body;
+        } catch (const EReadError& error) {
+            EXPECT_NE(std::string(error.what()).find(why), std::string::npos)
+                << error.what() << " / wanted " << why;
+        }
+    }
+}
+
+TEST_F(LoadFormTest, RefusesADescriptionOfAnotherClass) {
+    const auto probeClass = ProbeClass("object X: TOther\nend\n");
+    TProbeForm form;
+    EXPECT_THROW(LoadForm(form, probeClass), EReadError);
+}
+
+} // namespace

@@ -1,0 +1,279 @@
+#include "Application.h"
+
+#include "Embedded.h"
+#include "Geometry.h"
+#include "Messages.h"
+#include "Streams.h"
+
+#include <cstdio>
+#include <vector>
+
+namespace tk {
+
+TApplication* Application = nullptr;
+
+namespace {
+
+// Runs an event's work; a failure that escapes it goes to the error box and
+// the loop goes on with every window and control as it was.
+template <class Work> void Guarded(TApplication& app, Work&& work) {
+    try {
+        work();
+    } catch (const std::exception& error) {
+        app.ShowException(error);
+    }
+}
+
+TPoint ToScreen(const TForm& form, TPoint client) {
+    return {form.Left() + client.x, form.Top() + client.y};
+}
+
+bool IsFocusKey(Word key, TShiftState shift) {
+    // Tab and Shift+Tab move the focus between controls; this window has no
+    // control that takes the focus, so they end here.
+    return key == VK_TAB && (shift & (ssCtrl | ssAlt)) == 0;
+}
+
+} // namespace
+
+// Turns the backend's reports into control events, one at a time.
+class TApplication::Router final : public PlatformEvents {
+public:
+    explicit Router(TApplication& app) : app_(app) {}
+
+    void KeyDown(WindowId window, Word key, TShiftState shift) override {
+        app_.tooltips_.InputArrived();
+        TForm* form = InputForm(window);
+        if (form == nullptr || IsFocusKey(key, shift) || !form->OnKeyDown) return;
+        Guarded(app_, [&] {
+            Word k = key;
+            form->OnKeyDown(form, k, shift);
+        });
+    }
+
+    void MouseDown(WindowId window, TMouseButton button, TShiftState shift, TPoint pos) override {
+        app_.tooltips_.InputArrived();
+        TForm* form = InputForm(window);
+        if (form == nullptr) return;
+        TControl* control = capture_ != nullptr ? capture_ : form->ControlAt(pos);
+        if (control == nullptr) return;
+        if (button == mbLeft) {
+            // The pressed control keeps the pointer until the button is up.
+            app_.GetPlatform().SetMouseCapture(window);
+            capture_ = control;
+        }
+        if (!control->OnMouseDown) return;
+        Guarded(app_, [&] {
+            control->OnMouseDown(control, button, shift, pos.x - control->Left(),
+                                 pos.y - control->Top());
+        });
+    }
+
+    void MouseUp(WindowId window, TMouseButton button, TShiftState, TPoint pos) override {
+        app_.tooltips_.InputArrived();
+        if (button != mbLeft || capture_ == nullptr) return;
+        TControl* pressed = capture_;
+        app_.ReleaseCapture();
+        TForm* form = InputForm(window);
+        if (form == nullptr || !pressed->BoundsRect().Contains(pos) || !pressed->OnClick) return;
+        Guarded(app_, [&] { pressed->OnClick(pressed); });
+    }
+
+    void MouseMove(WindowId window, TShiftState, TPoint pos) override {
+        TForm* form = app_.FormOf(window);
+        if (form == nullptr) return;
+        TControl* control = capture_ != nullptr ? capture_ : form->ControlAt(pos);
+        const TCursor cursor =
+            control == nullptr || control->Cursor == crDefault ? crArrow : control->Cursor;
+        if (window != cursorWindow_ || cursor != cursor_) {
+            app_.GetPlatform().SetWindowCursor(window, cursor);
+            cursorWindow_ = window, cursor_ = cursor;
+        }
+        app_.tooltips_.PointerAt(form->Enabled() ? control : nullptr, ToScreen(*form, pos));
+    }
+
+    void MouseLeave(WindowId) override { app_.tooltips_.PointerLeft(); }
+
+    void Paint(WindowId window, TRect dirty, Canvas& canvas) override {
+        if (TForm* form = app_.FormOf(window))
+            Guarded(app_, [&] { form->PaintControls(canvas, dirty); });
+    }
+
+    void CloseRequest(WindowId window) override {
+        if (TForm* form = InputForm(window)) Guarded(app_, [&] { form->Close(); });
+    }
+
+    void WindowMoved(WindowId window, TPoint topLeft) override {
+        if (TForm* form = app_.FormOf(window)) form->MovedBySystem(topLeft);
+    }
+
+    void ActiveChanged(bool active) override { app_.tooltips_.ApplicationActive(active); }
+
+    void Timer(TimerId timer) override {
+        if (app_.tooltips_.TimerFired(timer)) return;
+        for (const auto& component : app_.Components())
+            for (const auto& child : component->Components()) {
+                auto* t = dynamic_cast<TTimer*>(child.get());
+                if (t != nullptr && t->Id() == timer && t->Enabled() && t->OnTimer) {
+                    Guarded(app_, [&] { t->OnTimer(t); });
+                    return;
+                }
+            }
+    }
+
+    void ForgetCapture() { capture_ = nullptr; }
+
+private:
+    // Only an enabled window takes input; a modal box disables the others.
+    TForm* InputForm(WindowId window) const {
+        TForm* form = app_.FormOf(window);
+        return form != nullptr && form->Enabled() ? form : nullptr;
+    }
+
+    TApplication& app_;
+    TControl* capture_ = nullptr;
+    WindowId cursorWindow_ = WindowId::None;
+    TCursor cursor_ = crDefault;
+};
+
+TApplication::TApplication(std::unique_ptr<Platform> platform)
+    : platform_(std::move(platform)), router_(std::make_unique<Router>(*this)),
+      tooltips_(*platform_) {
+    Application = this;
+    platform_->Attach(*router_);
+    platform_->SetApplicationIcon(ReadIconFile(MainIconResource()));
+}
+
+TApplication::~TApplication() {
+    Shutdown();
+    if (Application == this) Application = nullptr;
+}
+
+PlatformEvents& TApplication::Events() { return *router_; }
+
+void TApplication::SetTitle(std::string title) {
+    title_ = std::move(title);
+    platform_->SetApplicationTitle(title_);
+}
+
+void TApplication::AdoptForm(std::unique_ptr<TForm> form) {
+    TForm* raw = InsertComponent(std::move(form));
+    if (mainForm_ == nullptr) mainForm_ = raw;
+}
+
+TForm* TApplication::FormOf(WindowId window) const {
+    for (const auto& component : Components()) {
+        auto* form = dynamic_cast<TForm*>(component.get());
+        if (form != nullptr && form->Handle() == window) return form;
+    }
+    return nullptr;
+}
+
+void TApplication::Run() {
+    if (mainForm_ != nullptr) {
+        platform_->ShowApplicationWindow();
+        mainForm_->Show();
+    }
+    while (!terminated_) platform_->WaitEvents();
+}
+
+void TApplication::ShowException(const std::exception& error) {
+    std::fprintf(stderr, "%s: %s\n", title_.empty() ? "error" : title_.c_str(), error.what());
+    try {
+        const DialogId box = platform_->NewDialog({title_, mtError, error.what()});
+        struct Disposer {
+            Platform& platform;
+            DialogId box;
+            ~Disposer() { platform.DisposeDialog(box); }
+        } disposer{*platform_, box};
+        ExecuteModal(box, poScreenCenter);
+    } catch (const std::exception& boxError) {
+        // Nowhere left to show it; the message is on stderr already.
+        std::fprintf(stderr, "error box failed: %s\n", boxError.what());
+    }
+}
+
+namespace {
+
+// The modal rules: every visible, enabled form is disabled and taken out of
+// the topmost band while the box is up, and gets both back on every way out.
+class ModalScope {
+public:
+    ModalScope(Platform& platform, const std::vector<TForm*>& forms) : platform_(platform) {
+        for (TForm* form : forms) {
+            if (!form->Visible() || !form->Enabled()) continue;
+            form->SetEnabled(false);
+            if (form->Topmost()) platform_.SetTopmost(form->Handle(), false);
+            disabled_.push_back(form);
+        }
+    }
+    ~ModalScope() {
+        for (TForm* form : disabled_) {
+            form->SetEnabled(true);
+            if (form->Topmost()) platform_.SetTopmost(form->Handle(), true);
+        }
+        if (reactivate_ != nullptr) platform_.ActivateWindow(reactivate_->Handle());
+    }
+    void ReactivateFirst() {
+        if (!disabled_.empty()) reactivate_ = disabled_.front();
+    }
+
+private:
+    Platform& platform_;
+    std::vector<TForm*> disabled_;
+    TForm* reactivate_ = nullptr;
+};
+
+} // namespace
+
+TModalResult TApplication::ExecuteModal(DialogId dialog, TPosition position) {
+    std::vector<TForm*> forms;
+    for (const auto& component : Components())
+        if (auto* form = dynamic_cast<TForm*>(component.get())) forms.push_back(form);
+    ReleaseCapture();
+    tooltips_.InputArrived();
+    ModalScope scope(*platform_, forms);
+    std::optional<TRect> owner;
+    if (position == poOwnerFormCenter && mainForm_ != nullptr) owner = mainForm_->BoundsRect();
+    const TPoint at = CenterBox(platform_->DialogSize(dialog), owner, platform_->VirtualScreenSize());
+    const ModalOutcome outcome = platform_->RunDialog(dialog, at);
+    if (outcome.WasActive) scope.ReactivateFirst();
+    return outcome.Result;
+}
+
+void TApplication::ReleaseCapture() {
+    router_->ForgetCapture();
+    platform_->ReleaseMouseCapture();
+}
+
+void TApplication::Shutdown() {
+    tooltips_.PointerLeft();
+    // The windows go at once, before anything is destroyed: no fade-out.
+    for (const auto& component : Components())
+        if (auto* form = dynamic_cast<TForm*>(component.get())) form->Hide();
+    mainForm_ = nullptr;
+    DestroyComponents();
+}
+
+void ReleaseCapture() { Application->ReleaseCapture(); }
+
+int RunProgram(const std::function<std::unique_ptr<Platform>()>& makePlatform,
+               const std::function<void()>& programMain) {
+    std::unique_ptr<TApplication> app;
+    try {
+        app = std::make_unique<TApplication>(makePlatform());
+    } catch (const std::exception& error) {
+        // No application to show a box with: stderr is all there is.
+        std::fprintf(stderr, "ulmekruler: %s\n", error.what());
+        return 1;
+    }
+    try {
+        programMain();
+    } catch (const std::exception& error) {
+        app->ShowException(error);
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace tk

@@ -1,0 +1,85 @@
+// The application object: owns the forms, runs the message loop, routes
+// what the backend reports to the controls, and shows failures in its box.
+#pragma once
+
+#include "FormReader.h"
+#include "Forms.h"
+#include "Platform.h"
+#include "PlatformEvents.h"
+#include "Tooltips.h"
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace tk {
+
+// Each form class's unit says how it is described and what it publishes.
+template <class F> const FormClass& FormClassOf();
+
+class TApplication final : public TComponent {
+public:
+    explicit TApplication(std::unique_ptr<Platform> platform);
+    ~TApplication() override;
+
+    // Runs the platform's optional start-up hook; none is installed.
+    void Initialize() {}
+    const std::string& Title() const { return title_; }
+    void SetTitle(std::string title);
+
+    template <class F> void CreateForm(F*& reference) {
+        auto form = std::make_unique<F>();
+        F* raw = form.get();
+        LoadForm(*raw, FormClassOf<F>());
+        raw->CreateHandle();
+        reference = raw;
+        AdoptForm(std::move(form));
+    }
+    // Shows the main form, then handles events until Terminate.
+    void Run();
+    void Terminate() { terminated_ = true; }
+    bool Terminated() const { return terminated_; }
+    TForm* MainForm() const { return mainForm_; }
+
+    // The error box: the failure's message, captioned with the title.
+    void ShowException(const std::exception& error);
+    // Runs a created box modally: the other windows take no input and leave
+    // the topmost band meanwhile, and get both back afterwards.
+    TModalResult ExecuteModal(DialogId dialog, TPosition position);
+    void ReleaseCapture();
+
+    Platform& GetPlatform() { return *platform_; }
+    PlatformEvents& Events();
+
+    // Hides the windows, stops everything and destroys the forms.
+    void Shutdown();
+
+private:
+    class Router;
+    friend class Router;
+
+    void AdoptForm(std::unique_ptr<TForm> form);
+    TForm* FormOf(WindowId window) const;
+
+    std::unique_ptr<Platform> platform_;
+    std::unique_ptr<Router> router_;
+    TooltipController tooltips_;
+    std::string title_;
+    TForm* mainForm_ = nullptr;
+    bool terminated_ = false;
+};
+
+// The one application object while a program runs.
+extern TApplication* Application;
+
+// Ends the pointer capture that a left press on a control took.
+void ReleaseCapture();
+
+// The process around a program's entry: brings up the platform and the
+// application object, runs programMain, and tears everything down. Returns
+// the exit code: 0 after a normal close, 1 when start-up failed.
+int RunProgram(const std::function<std::unique_ptr<Platform>()>& makePlatform,
+               const std::function<void()>& programMain);
+
+} // namespace tk

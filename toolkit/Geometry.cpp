@@ -1,0 +1,64 @@
+#include "Geometry.h"
+
+#include "Forms.h"
+
+#include <algorithm>
+
+namespace tk {
+
+TRect TRect::Intersect(const TRect& o) const {
+    const int l = std::max(left, o.left);
+    const int t = std::max(top, o.top);
+    const int r = std::min(Right(), o.Right());
+    const int b = std::min(Bottom(), o.Bottom());
+    if (r <= l || b <= t) return {};
+    return {l, t, r - l, b - t};
+}
+
+TRect TRect::Union(const TRect& o) const {
+    if (Empty()) return o;
+    if (o.Empty()) return *this;
+    const int l = std::min(left, o.left);
+    const int t = std::min(top, o.top);
+    return {l, t, std::max(Right(), o.Right()) - l, std::max(Bottom(), o.Bottom()) - t};
+}
+
+TPoint DesktopCenter(TSize virtualScreen, TSize window) {
+    // Integer division truncates toward zero, as the placement rule wants.
+    return {std::max(0, (virtualScreen.cx - window.cx) / 2),
+            std::max(0, (virtualScreen.cy - window.cy) / 2)};
+}
+
+TPoint CenterBox(TSize box, std::optional<TRect> owner, TSize screen) {
+    const TRect area = owner.value_or(TRect{0, 0, screen.cx, screen.cy});
+    return {std::max(0, area.left + (area.width - box.cx) / 2),
+            std::max(0, area.top + (area.height - box.cy) / 2)};
+}
+
+TBitmap ComposeImages(const TForm& form) {
+    TBitmap out{form.Width(), form.Height(), {}};
+    out.Pixels.assign(static_cast<std::size_t>(out.Width) * out.Height, form.Color);
+    for (const TControl* control : form.Controls()) {
+        const auto* image = dynamic_cast<const TImage*>(control);
+        if (image == nullptr) continue;
+        const TBitmap& pic = image->Picture;
+        const TRect drawn =
+            TRect{image->Left(), image->Top(), pic.Width, pic.Height}
+                .Intersect(image->BoundsRect())
+                .Intersect({0, 0, out.Width, out.Height});
+        for (int y = drawn.top; y < drawn.Bottom(); ++y)
+            for (int x = drawn.left; x < drawn.Right(); ++x)
+                out.Pixels[static_cast<std::size_t>(y) * out.Width + x] =
+                    pic.At(x - image->Left(), y - image->Top());
+    }
+    return out;
+}
+
+KeyMask BuildKeyMask(const TBitmap& picture, TColor key) {
+    KeyMask mask{picture.Width, picture.Height, {}};
+    mask.Solid.reserve(picture.Pixels.size());
+    for (const TColor pixel : picture.Pixels) mask.Solid.push_back(pixel != key);
+    return mask;
+}
+
+} // namespace tk

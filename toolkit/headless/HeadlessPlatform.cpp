@@ -1,0 +1,507 @@
+#include "HeadlessPlatform.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <stdexcept>
+
+namespace tk::headless {
+namespace {
+
+constexpr std::uint32_t kMoveCommandMask = 0xFFF0;
+constexpr std::uint32_t kMoveCommand = 0xF010;
+constexpr Word kReturn = 0x0D;
+constexpr Word kEscape = 0x1B;
+
+std::string Hex(std::uint32_t value, int digits) {
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "%0*X", digits, value);
+    return buffer;
+}
+
+std::string Str(TPoint p) { return std::to_string(p.x) + "," + std::to_string(p.y); }
+
+TColor Blend(TColor top, TColor bottom, unsigned alpha) {
+    TColor out = 0;
+    for (int shift = 0; shift <= 16; shift += 8) {
+        const unsigned t = (top >> shift) & 0xFF;
+        const unsigned b = (bottom >> shift) & 0xFF;
+        out |= static_cast<TColor>((t * alpha + b * (255 - alpha) + 127) / 255) << shift;
+    }
+    return out;
+}
+
+// Draws into a window's pixels, clipped to the rectangle being painted.
+class BufferCanvas final : public Canvas {
+public:
+    BufferCanvas(TBitmap& target, TRect clip) : target_(target), clip_(clip) {}
+
+    void DrawBitmap(const TBitmap& bitmap, TPoint at) override {
+        const TRect area = TRect{at.x, at.y, bitmap.Width, bitmap.Height}.Intersect(clip_);
+        for (int y = area.top; y < area.Bottom(); ++y)
+            for (int x = area.left; x < area.Right(); ++x)
+                Put(x, y, bitmap.At(x - at.x, y - at.y));
+    }
+
+    void DrawText(const TFont& font, TPoint at, std::string_view text) override {
+        // A glyph is a solid box inside its cell; spaces stay empty.
+        const TSize cell = StandInCell(font);
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == ' ') continue;
+            const TRect glyph = TRect{at.x + static_cast<int>(i) * cell.cx + 1, at.y + cell.cy / 5,
+                                      cell.cx - 2, cell.cy - cell.cy / 5 - 2}
+                                    .Intersect(clip_);
+            for (int y = glyph.top; y < glyph.Bottom(); ++y)
+                for (int x = glyph.left; x < glyph.Right(); ++x) Put(x, y, font.Color);
+        }
+    }
+
+private:
+    void Put(int x, int y, TColor colour) {
+        if (x < 0 || y < 0 || x >= target_.Width || y >= target_.Height) return;
+        target_.Pixels[static_cast<std::size_t>(y) * target_.Width + x] = colour;
+    }
+
+    TBitmap& target_;
+    TRect clip_;
+};
+
+} // namespace
+
+TSize StandInCell(const TFont& font) {
+    const int charHeight = std::abs(font.Height);
+    return {static_cast<int>(std::lround(charHeight * 0.6)) + (font.Bold ? 1 : 0),
+            static_cast<int>(std::lround(charHeight * 1.2))};
+}
+
+// --- Desktop -----------------------------------------------------------------
+
+Desktop::Desktop(TRect virtualScreen) : virtualScreen_(virtualScreen) {}
+
+int Desktop::CallIndex(const std::string& prefix) const {
+    for (std::size_t i = 0; i < calls_.size(); ++i)
+        if (calls_[i].rfind(prefix, 0) == 0) return static_cast<int>(i);
+    return -1;
+}
+
+int Desktop::CallCount(const std::string& prefix) const {
+    return static_cast<int>(std::count_if(calls_.begin(), calls_.end(), [&](const std::string& c) {
+        return c.rfind(prefix, 0) == 0;
+    }));
+}
+
+Window* Desktop::FindWindow(WindowId id) {
+    for (auto& window : windows_)
+        if (window->id == id) return window.get();
+    return nullptr;
+}
+
+Window& Desktop::Get(WindowId id) {
+    Window* window = FindWindow(id);
+    if (window == nullptr) throw std::logic_error("headless: no such window");
+    return *window;
+}
+
+Window* Desktop::MainWindow() {
+    for (auto& window : windows_)
+        if (!window->foreign) return window.get();
+    return nullptr;
+}
+
+std::vector<WindowId> Desktop::StackingOrder() const {
+    // The topmost band lies above every other window.
+    std::vector<WindowId> order;
+    for (const bool band : {false, true})
+        for (WindowId id : stacking_)
+            for (const auto& window : windows_)
+                if (window->id == id && window->topmost == band) order.push_back(id);
+    return order;
+}
+
+Dialog* Desktop::OpenDialog() {
+    for (Dialog& dialog : dialogs_)
+        if (dialog.visible) return &dialog;
+    return nullptr;
+}
+
+void Desktop::Raise(WindowId id) {
+    std::erase(stacking_, id);
+    stacking_.push_back(id);
+}
+
+void Desktop::Flush() {
+    for (auto& window : windows_) {
+        if (window->foreign || window->dirty.Empty() || events_ == nullptr) continue;
+        const TRect dirty = window->dirty;
+        window->dirty = {};
+        BufferCanvas canvas(window->pixels, dirty);
+        events_->Paint(window->id, dirty, canvas);
+    }
+}
+
+TColor Desktop::ScreenPixel(TPoint screen) {
+    Flush();
+    TColor colour = kBackground;
+    for (WindowId id : StackingOrder()) {
+        const Window& w = Get(id);
+        if (!w.visible || !w.rect.Contains(screen)) continue;
+        const TColor own = w.pixels.At(screen.x - w.rect.left, screen.y - w.rect.top);
+        if (w.layered && (w.flags & LWA_COLORKEY_FLAG) != 0 && own == w.key) continue;
+        const unsigned alpha = w.layered && (w.flags & LWA_ALPHA_FLAG) != 0 ? w.opacity : 255;
+        colour = Blend(own, colour, alpha);
+    }
+    return colour;
+}
+
+Window* Desktop::WindowAt(TPoint screen) {
+    Flush(); // hit-testing looks at the pixels as they are drawn now
+    const std::vector<WindowId> order = StackingOrder();
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        Window& w = Get(*it);
+        if (!w.visible || !w.rect.Contains(screen)) continue;
+        // Key-colour pixels are not part of the window: the press goes through.
+        if (w.layered && (w.flags & LWA_COLORKEY_FLAG) != 0 &&
+            w.pixels.At(screen.x - w.rect.left, screen.y - w.rect.top) == w.key)
+            continue;
+        return &w;
+    }
+    return nullptr;
+}
+
+void Desktop::KeyDown(Word key, TShiftState shift) {
+    if (OpenDialog() != nullptr && activeDialog_) return DialogKey(key);
+    if (!active_ || events_ == nullptr) return;
+    Window& w = Get(*active_);
+    if (w.foreign || !w.enabled) return;
+    events_->KeyDown(w.id, key, shift);
+    Flush();
+}
+
+void Desktop::MouseDown(TMouseButton button, TPoint screen, TShiftState shift) {
+    pointer_ = screen;
+    Window* w = capture_ ? FindWindow(*capture_) : WindowAt(screen);
+    if (w == nullptr) return;
+    if (w->foreign) {
+        ++w->pressesReceived;
+        return;
+    }
+    if (!w->enabled || events_ == nullptr) return;
+    events_->MouseDown(w->id, button, shift, {screen.x - w->rect.left, screen.y - w->rect.top});
+    Flush();
+}
+
+void Desktop::MouseUp(TMouseButton button, TPoint screen, TShiftState shift) {
+    pointer_ = screen;
+    if (moving_ && button == mbLeft) {
+        // The system's move loop takes the release that ends it.
+        moving_.reset();
+        return;
+    }
+    Window* w = capture_ ? FindWindow(*capture_) : WindowAt(screen);
+    if (w == nullptr || w->foreign || !w->enabled || events_ == nullptr) return;
+    events_->MouseUp(w->id, button, shift, {screen.x - w->rect.left, screen.y - w->rect.top});
+    Flush();
+}
+
+void Desktop::MouseMove(TPoint screen, TShiftState shift) {
+    pointer_ = screen;
+    if (moving_) {
+        Window& w = Get(moving_->first);
+        w.rect.left = screen.x - moving_->second.x;
+        w.rect.top = screen.y - moving_->second.y;
+        if (events_ != nullptr) events_->WindowMoved(w.id, {w.rect.left, w.rect.top});
+        return;
+    }
+    RouteMove(screen, shift);
+    Flush();
+}
+
+void Desktop::RouteMove(TPoint screen, TShiftState shift) {
+    Window* w = capture_ ? FindWindow(*capture_) : WindowAt(screen);
+    const std::optional<WindowId> now =
+        w != nullptr && !w->foreign ? std::optional<WindowId>(w->id) : std::nullopt;
+    if (hovered_ && hovered_ != now && events_ != nullptr) events_->MouseLeave(*hovered_);
+    hovered_ = now;
+    if (now && events_ != nullptr)
+        events_->MouseMove(*now, shift, {screen.x - w->rect.left, screen.y - w->rect.top});
+}
+
+void Desktop::Click(TPoint screen, TMouseButton button) {
+    MouseDown(button, screen);
+    MouseUp(button, screen);
+}
+
+void Desktop::CloseWindow(WindowId id) {
+    if (events_ != nullptr && Get(id).enabled) events_->CloseRequest(id);
+    Flush();
+}
+
+void Desktop::SetApplicationActive(bool active) {
+    applicationActive_ = active;
+    if (events_ != nullptr) events_->ActiveChanged(active);
+}
+
+void Desktop::Advance(unsigned ms) {
+    const std::uint64_t end = now_ + ms;
+    for (;;) {
+        auto next = std::min_element(timers_.begin(), timers_.end(), [](const auto& a, const auto& b) {
+            return a.second.due < b.second.due;
+        });
+        if (next == timers_.end() || next->second.due > end) break;
+        now_ = next->second.due;
+        next->second.due += next->second.interval;
+        if (events_ != nullptr) events_->Timer(next->first);
+        Flush();
+    }
+    now_ = end;
+}
+
+WindowId Desktop::AddForeignWindow(TRect rect, TColor colour) {
+    auto window = std::make_unique<Window>();
+    window->id = static_cast<WindowId>(nextWindowId_++);
+    window->rect = rect;
+    window->visible = true;
+    window->foreign = true;
+    window->pixels = {rect.width, rect.height,
+                      std::vector<TColor>(static_cast<std::size_t>(rect.width) * rect.height, colour)};
+    const WindowId id = window->id;
+    windows_.push_back(std::move(window));
+    stacking_.push_back(id);
+    return id;
+}
+
+void Desktop::DialogKey(Word key) {
+    Dialog* dialog = OpenDialog();
+    // OK is both the default and the cancel button.
+    if (dialog != nullptr && (key == kReturn || key == kEscape)) dialog->result = mrOk;
+}
+
+void Desktop::DialogClickOk() {
+    if (Dialog* dialog = OpenDialog()) dialog->result = mrOk;
+}
+
+void Desktop::DialogCloseButton() {
+    if (Dialog* dialog = OpenDialog()) dialog->result = mrCancel;
+}
+
+void Desktop::RunNextStep() {
+    if (script_.empty())
+        throw std::logic_error("headless: the message loop waits but no step is scripted");
+    std::function<void()> step = std::move(script_.front());
+    script_.pop_front();
+    step();
+    Flush();
+}
+
+// --- HeadlessPlatform ------------------------------------------------------------
+
+void HeadlessPlatform::Attach(PlatformEvents& events) { d_.events_ = &events; }
+
+void HeadlessPlatform::SetApplicationTitle(std::string_view title) {
+    d_.Record("SetApplicationTitle " + std::string(title));
+}
+
+void HeadlessPlatform::SetApplicationIcon(const std::vector<TIconImage>& images) {
+    std::string sizes;
+    for (const TIconImage& image : images) sizes += " " + std::to_string(image.Width);
+    d_.Record("SetApplicationIcon" + sizes);
+}
+
+void HeadlessPlatform::ShowApplicationWindow() { d_.Record("ShowApplicationWindow"); }
+
+void HeadlessPlatform::WaitEvents() { d_.RunNextStep(); }
+
+WindowId HeadlessPlatform::NewWindow(const WindowSpec& spec) {
+    auto window = std::make_unique<Window>();
+    window->id = static_cast<WindowId>(d_.nextWindowId_++);
+    window->title = spec.Title;
+    window->rect = {spec.Position.x, spec.Position.y, spec.Size.cx, spec.Size.cy};
+    window->pixels = {spec.Size.cx, spec.Size.cy,
+                      std::vector<TColor>(static_cast<std::size_t>(spec.Size.cx) * spec.Size.cy, 0)};
+    const WindowId id = window->id;
+    d_.windows_.push_back(std::move(window));
+    d_.stacking_.push_back(id);
+    d_.Record("NewWindow " + std::to_string(static_cast<unsigned>(id)) + " " + spec.Title + " " +
+              std::to_string(spec.Size.cx) + "x" + std::to_string(spec.Size.cy));
+    return id;
+}
+
+void HeadlessPlatform::DisposeWindow(WindowId window) {
+    d_.Record("DisposeWindow " + std::to_string(static_cast<unsigned>(window)));
+    std::erase_if(d_.windows_, [&](const auto& w) { return w->id == window; });
+    std::erase(d_.stacking_, window);
+    if (d_.active_ == window) d_.active_.reset();
+    if (d_.capture_ == window) d_.capture_.reset();
+    if (d_.hovered_ == window) d_.hovered_.reset();
+}
+
+void HeadlessPlatform::SetLayeredAttributes(WindowId window, TColor key, std::uint8_t opacity,
+                                            std::uint32_t flags) {
+    Window& w = d_.Get(window);
+    w.layered = true;
+    w.key = key;
+    w.opacity = opacity;
+    w.flags = flags;
+    d_.Record("SetLayeredAttributes " + std::to_string(static_cast<unsigned>(window)) + " " +
+              Hex(key, 6) + " " + std::to_string(opacity) + " " + std::to_string(flags));
+}
+
+void HeadlessPlatform::SetKeyMask(WindowId window, const KeyMask& mask) {
+    // Keying is done from the layered attributes, as the layered service does;
+    // the mask is only recorded.
+    const auto solid = std::count(mask.Solid.begin(), mask.Solid.end(), true);
+    d_.Record("SetKeyMask " + std::to_string(static_cast<unsigned>(window)) + " " +
+              std::to_string(mask.Solid.size() - static_cast<std::size_t>(solid)));
+}
+
+void HeadlessPlatform::SetTopmost(WindowId window, bool topmost) {
+    d_.Get(window).topmost = topmost;
+    d_.Record("SetTopmost " + std::to_string(static_cast<unsigned>(window)) + " " +
+              std::to_string(topmost));
+}
+
+TSize HeadlessPlatform::VirtualScreenSize() const {
+    return {d_.virtualScreen_.width, d_.virtualScreen_.height};
+}
+
+void HeadlessPlatform::MoveWindowTo(WindowId window, TPoint topLeft) {
+    if (d_.failNextMove) {
+        d_.failNextMove = false;
+        throw std::runtime_error("The window could not be moved");
+    }
+    Window& w = d_.Get(window);
+    w.rect.left = topLeft.x;
+    w.rect.top = topLeft.y;
+    d_.Record("MoveWindowTo " + std::to_string(static_cast<unsigned>(window)) + " " + Str(topLeft));
+}
+
+void HeadlessPlatform::ShowAndActivate(WindowId window) {
+    Window& w = d_.Get(window);
+    w.visible = true;
+    w.dirty = {0, 0, w.rect.width, w.rect.height};
+    d_.active_ = window;
+    d_.Raise(window);
+    d_.Record("ShowAndActivate " + std::to_string(static_cast<unsigned>(window)));
+}
+
+void HeadlessPlatform::HideWindow(WindowId window) {
+    d_.Get(window).visible = false;
+    d_.Record("HideWindow " + std::to_string(static_cast<unsigned>(window)));
+}
+
+void HeadlessPlatform::ActivateWindow(WindowId window) {
+    d_.active_ = window;
+    d_.Raise(window);
+    d_.Record("ActivateWindow " + std::to_string(static_cast<unsigned>(window)));
+}
+
+void HeadlessPlatform::EnableInput(WindowId window, bool enabled) {
+    d_.Get(window).enabled = enabled;
+    d_.Record("EnableInput " + std::to_string(static_cast<unsigned>(window)) + " " +
+              std::to_string(enabled));
+}
+
+void HeadlessPlatform::Invalidate(WindowId window, TRect rect) {
+    Window& w = d_.Get(window);
+    w.dirty = w.dirty.Union(rect.Intersect({0, 0, w.rect.width, w.rect.height}));
+}
+
+void HeadlessPlatform::SetWindowCursor(WindowId window, TCursor cursor) {
+    d_.Get(window).cursor = cursor;
+}
+
+void HeadlessPlatform::SetMouseCapture(WindowId window) {
+    d_.capture_ = window;
+    d_.Record("SetMouseCapture " + std::to_string(static_cast<unsigned>(window)));
+}
+
+void HeadlessPlatform::ReleaseMouseCapture() {
+    d_.capture_.reset();
+    d_.Record("ReleaseMouseCapture");
+}
+
+void HeadlessPlatform::SystemCommand(WindowId window, std::uint32_t command) {
+    d_.Record("SystemCommand " + std::to_string(static_cast<unsigned>(window)) + " " +
+              Hex(command, 4));
+    if ((command & kMoveCommandMask) != kMoveCommand) return;
+    const Window& w = d_.Get(window);
+    // The move follows the pointer, keeping its place in the window.
+    d_.moving_ = {window, {d_.pointer_.x - w.rect.left, d_.pointer_.y - w.rect.top}};
+}
+
+TSize HeadlessPlatform::TextExtent(const TFont& font, std::string_view text) {
+    const TSize cell = StandInCell(font);
+    return {cell.cx * static_cast<int>(text.size()), cell.cy};
+}
+
+void HeadlessPlatform::ShowTooltip(std::string_view text, TPoint screenPos) {
+    d_.tooltip_ = {true, std::string(text), screenPos};
+}
+
+void HeadlessPlatform::HideTooltip() { d_.tooltip_.visible = false; }
+
+TimerId HeadlessPlatform::StartTimer(unsigned intervalMs) {
+    if (!d_.timersAvailable) return TimerId::None;
+    const auto id = static_cast<TimerId>(d_.nextId_++);
+    d_.timers_[id] = {intervalMs, d_.now_ + intervalMs};
+    d_.Record("StartTimer " + std::to_string(intervalMs));
+    return id;
+}
+
+void HeadlessPlatform::StopTimer(TimerId timer) { d_.timers_.erase(timer); }
+
+DialogId HeadlessPlatform::NewDialog(const DialogSpec& spec) {
+    Dialog dialog;
+    dialog.id = static_cast<DialogId>(d_.nextId_++);
+    dialog.spec = spec;
+    // Sized to its contents: a line of text is 13 pixels, with room for the
+    // icon, the margins and the button.
+    int lines = 1;
+    std::size_t longest = 0, current = 0;
+    for (const char c : spec.Text) {
+        if (c == '\n') {
+            ++lines, current = 0;
+        } else {
+            longest = std::max(longest, ++current);
+        }
+    }
+    dialog.size = {std::max(160, 80 + 6 * static_cast<int>(longest)), 90 + 13 * lines};
+    d_.dialogs_.push_back(dialog);
+    d_.Record("NewDialog " + spec.Caption);
+    return dialog.id;
+}
+
+TSize HeadlessPlatform::DialogSize(DialogId dialog) const {
+    for (const Dialog& d : d_.dialogs_)
+        if (d.id == dialog) return d.size;
+    throw std::logic_error("headless: no such dialog");
+}
+
+ModalOutcome HeadlessPlatform::RunDialog(DialogId dialog, TPoint topLeft) {
+    if (d_.failNextDialog) {
+        d_.failNextDialog = false;
+        throw std::runtime_error("The box could not be shown");
+    }
+    auto find = [&]() -> Dialog& {
+        for (Dialog& d : d_.dialogs_)
+            if (d.id == dialog) return d;
+        throw std::logic_error("headless: no such dialog");
+    };
+    find().position = topLeft;
+    find().visible = true;
+    d_.activeDialog_ = dialog;
+    d_.Record("RunDialog " + Str(topLeft));
+    while (!find().result) d_.RunNextStep();
+    Dialog& shown = find();
+    shown.visible = false;
+    const bool wasActive = d_.activeDialog_ == dialog;
+    d_.activeDialog_.reset();
+    return {*shown.result, wasActive};
+}
+
+void HeadlessPlatform::DisposeDialog(DialogId dialog) {
+    std::erase_if(d_.dialogs_, [&](const Dialog& d) { return d.id == dialog; });
+    d_.Record("DisposeDialog");
+}
+
+} // namespace tk::headless
