@@ -15,7 +15,7 @@ protected:
     }
 };
 
-TEST_F(ShutdownTest, ExitLabelSystemCloseAndTaskbarCloseAllEndWithCodeZero) {
+TEST_F(ShutdownTest, ExitLabelAndTheSystemCloseEndWithCodeZero) {
     const std::vector<std::function<void(ShutdownTest&)>> ways = {
         [](ShutdownTest& t) { t.ClickClient({515, 9}); },
         [](ShutdownTest& t) { t.desktop.CloseWindow(t.RulerWindow().id); },
