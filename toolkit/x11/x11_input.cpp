@@ -84,7 +84,9 @@ TShiftState ButtonFlag(TMouseButton button) {
 }
 
 bool ClickTracker::IsDouble(TMouseButton button, unsigned long timeMs, TPoint rootPos) {
-    const bool isDouble = armed_ && button == button_ && timeMs - timeMs_ <= kDoubleClickMs &&
+    // Server time is 32 bits and wraps about every 49 days.
+    const auto elapsed = static_cast<std::uint32_t>(timeMs - timeMs_);
+    const bool isDouble = armed_ && button == button_ && elapsed <= kDoubleClickMs &&
                           std::abs(rootPos.x - pos_.x) <= kDoubleClickSlop &&
                           std::abs(rootPos.y - pos_.y) <= kDoubleClickSlop;
     armed_ = !isDouble;

@@ -2,9 +2,11 @@
 
 #include "toolkit/Messages.h"
 
+// Before the X headers: their None macro breaks GoogleTest's own None.
+#include <gtest/gtest.h>
+
 #include <X11/X.h>
 #include <X11/keysym.h>
-#include <gtest/gtest.h>
 
 namespace tk::x11 {
 namespace {

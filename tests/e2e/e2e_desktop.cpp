@@ -1,0 +1,364 @@
+#include "e2e_desktop.h"
+
+#include <X11/Xatom.h>
+#include <X11/extensions/XTest.h>
+#include <X11/extensions/Xdamage.h>
+#include <X11/extensions/Xfixes.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace e2e {
+
+std::string Show(Point p) { return "(" + std::to_string(p.x) + ", " + std::to_string(p.y) + ")"; }
+
+// --- pictures -------------------------------------------------------------
+
+Picture ReadBmp(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(file)),
+                                           std::istreambuf_iterator<char>());
+    auto u32 = [&](std::size_t at) {
+        return static_cast<std::uint32_t>(bytes.at(at) | bytes.at(at + 1) << 8 |
+                                          bytes.at(at + 2) << 16 | bytes.at(at + 3) << 24);
+    };
+    if (bytes.size() < 54 || bytes[0] != 'B' || bytes[1] != 'M') throw Failure("not a bitmap: " + path);
+    const std::uint32_t offset = u32(10);
+    const int width = static_cast<int>(u32(18));
+    const int height = static_cast<int>(u32(22));
+    if (bytes.at(28) != 24 || u32(30) != 0) throw Failure("not an uncompressed 24-bit bitmap: " + path);
+    const std::size_t stride = (static_cast<std::size_t>(width) * 3 + 3) & ~std::size_t{3};
+    Picture picture{width, height, {}};
+    for (int y = 0; y < height; ++y) {
+        const std::size_t row = offset + stride * static_cast<std::size_t>(height - 1 - y);
+        for (int x = 0; x < width; ++x) {
+            const std::size_t at = row + static_cast<std::size_t>(x) * 3;
+            picture.pixels.push_back(static_cast<std::uint32_t>(bytes.at(at + 2)) << 16 |
+                                     static_cast<std::uint32_t>(bytes.at(at + 1)) << 8 | bytes.at(at));
+        }
+    }
+    return picture;
+}
+
+// --- the program under test -----------------------------------------------
+
+Program::Program(const std::vector<std::string>& command, const std::vector<std::string>& extraEnv) {
+    int pipeFds[2];
+    if (pipe2(pipeFds, O_CLOEXEC) != 0) throw Failure("pipe failed");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDERR_FILENO);
+    std::vector<std::string> envStrings;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry = *e;
+        bool overridden = false;
+        for (const std::string& extra : extraEnv)
+            overridden |= entry.compare(0, extra.find('=') + 1, extra, 0, extra.find('=') + 1) == 0;
+        if (!overridden) envStrings.push_back(entry);
+    }
+    envStrings.insert(envStrings.end(), extraEnv.begin(), extraEnv.end());
+    std::vector<char*> argv, envp;
+    for (const std::string& arg : command) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    for (const std::string& entry : envStrings) envp.push_back(const_cast<char*>(entry.c_str()));
+    envp.push_back(nullptr);
+    started_ = Clock::now();
+    const int rc = posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeFds[1]);
+    stderrFd_ = pipeFds[0];
+    if (rc != 0) throw Failure("cannot start " + command[0] + ": " + std::strerror(rc));
+    pidfd_ = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
+}
+
+Program::~Program() {
+    if (!ExitCode()) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    if (pidfd_ >= 0) close(pidfd_);
+    if (stderrFd_ >= 0) close(stderrFd_);
+}
+
+std::optional<int> Program::ExitCode() {
+    if (exitCode_) return exitCode_;
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) != pid_) return std::nullopt;
+    exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return exitCode_;
+}
+
+std::string Program::Stderr() {
+    // Only called once the process has ended, so reading cannot block.
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(stderrFd_, buffer, sizeof buffer)) > 0) stderr_.append(buffer, static_cast<std::size_t>(n));
+    return stderr_;
+}
+
+// --- the screen -----------------------------------------------------------
+
+Desktop::Desktop() : dpy_(XOpenDisplay(nullptr)), root_(0) {
+    if (dpy_ == nullptr) throw Failure("the harness cannot open the X display");
+    root_ = DefaultRootWindow(dpy_);
+    int base = 0, error = 0, major = 0, minor = 0;
+    if (!XTestQueryExtension(dpy_, &base, &error, &major, &minor)) throw Failure("no XTEST extension");
+    if (XDamageQueryExtension(dpy_, &damageEvent_, &error))
+        damage_ = XDamageCreate(dpy_, root_, XDamageReportNonEmpty);
+    XSelectInput(dpy_, root_, SubstructureNotifyMask | PropertyChangeMask);
+    XSync(dpy_, False);
+}
+
+Desktop::~Desktop() { XCloseDisplay(dpy_); }
+
+Atom Desktop::AtomOf(const char* name) { return XInternAtom(dpy_, name, False); }
+
+Point Desktop::Size() const { return {DisplayWidth(dpy_, 0), DisplayHeight(dpy_, 0)}; }
+
+void Desktop::Pump(Clock::time_point deadline) {
+    XFlush(dpy_);
+    if (XQLength(dpy_) == 0) {
+        const auto left = std::chrono::duration_cast<Ms>(deadline - Clock::now()).count();
+        pollfd fds[2] = {{ConnectionNumber(dpy_), POLLIN, 0},
+                         {watched_ != nullptr ? watched_->ExitFd() : -1, POLLIN, 0}};
+        poll(fds, 2, static_cast<int>(std::max<long long>(left, 0)));
+    }
+    while (XPending(dpy_) > 0) {
+        XEvent event;
+        XNextEvent(dpy_, &event);
+        if (damage_ != 0 && event.type == damageEvent_ + XDamageNotify) {
+            // Re-arm: the next change of the screen wakes us again.
+            XDamageSubtract(dpy_, damage_, None, None);
+            continue;
+        }
+        if (event.type == CreateNotify && event.xcreatewindow.parent == root_ &&
+            !event.xcreatewindow.override_redirect)
+            // Watched from birth, so a property set before the first map is
+            // seen, and every later change of it.
+            XSelectInput(dpy_, event.xcreatewindow.window, PropertyChangeMask | StructureNotifyMask);
+        events_.push_back(event);
+    }
+}
+
+void Desktop::WaitUntil(const std::function<bool()>& condition, Ms timeout, const std::string& what) {
+    const auto deadline = Clock::now() + timeout;
+    while (!condition()) {
+        if (Clock::now() >= deadline) throw Failure("timed out after " + std::to_string(timeout.count()) + " ms waiting for " + what);
+        Pump(deadline);
+    }
+}
+
+std::string Desktop::Name(Window w) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string name;
+    if (XGetWindowProperty(dpy_, w, AtomOf("_NET_WM_NAME"), 0, 1024, False, AtomOf("UTF8_STRING"), &type,
+                           &format, &count, &after, &data) == Success && data != nullptr && count > 0)
+        name.assign(reinterpret_cast<char*>(data), count);
+    if (data != nullptr) XFree(data);
+    if (!name.empty()) return name;
+    char* legacy = nullptr;
+    if (XFetchName(dpy_, w, &legacy) && legacy != nullptr) {
+        name = legacy;
+        XFree(legacy);
+    }
+    return name;
+}
+
+std::vector<long> Desktop::Cardinals(Window w, const char* property) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::vector<long> values;
+    if (XGetWindowProperty(dpy_, w, AtomOf(property), 0, 1 << 20, False, AnyPropertyType, &type, &format,
+                           &count, &after, &data) == Success && data != nullptr && format == 32) {
+        const long* longs = reinterpret_cast<const long*>(data);
+        values.assign(longs, longs + count);
+    }
+    if (data != nullptr) XFree(data);
+    return values;
+}
+
+std::vector<Window> Desktop::Windows(Window w, const char* property) {
+    std::vector<Window> windows;
+    for (long v : Cardinals(w, property)) windows.push_back(static_cast<Window>(v));
+    return windows;
+}
+
+bool Desktop::Viewable(Window w) {
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes(dpy_, w, &attributes) && attributes.map_state == IsViewable;
+}
+
+Point Desktop::RootPos(Window w) {
+    Point p;
+    Window child = 0;
+    XTranslateCoordinates(dpy_, w, root_, 0, 0, &p.x, &p.y, &child);
+    return p;
+}
+
+Point Desktop::SizeOf(Window w) {
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(dpy_, w, &attributes);
+    return {attributes.width, attributes.height};
+}
+
+std::vector<long> Desktop::FrameExtents(Window w) {
+    std::vector<long> extents = Cardinals(w, "_NET_FRAME_EXTENTS");
+    if (extents.size() != 4) extents = {0, 0, 0, 0};
+    return extents;
+}
+
+Window Desktop::TransientFor(Window w) {
+    Window owner = 0;
+    return XGetTransientForHint(dpy_, w, &owner) ? owner : 0;
+}
+
+Window Desktop::FindViewable(const std::string& name, std::optional<pid_t> pid) {
+    // Clients sit on the root, or one level down inside a frame.
+    std::function<Window(Window, int)> search = [&](Window parent, int depth) -> Window {
+        Window rootReturn = 0, parentReturn = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(dpy_, parent, &rootReturn, &parentReturn, &children, &count)) return 0;
+        Window found = 0;
+        for (unsigned int i = count; i-- > 0 && found == 0;) {
+            const Window w = children[i];
+            const auto pids = Cardinals(w, "_NET_WM_PID");
+            const bool pidMatches = !pid || (!pids.empty() && pids[0] == *pid);
+            if (pidMatches && Name(w) == name && Viewable(w))
+                found = w;
+            else if (depth < 2)
+                found = search(w, depth + 1);
+        }
+        if (children != nullptr) XFree(children);
+        return found;
+    };
+    return search(root_, 1);
+}
+
+Window Desktop::ActiveWindow() {
+    const auto active = Windows(root_, "_NET_ACTIVE_WINDOW");
+    if (!active.empty() && WindowManagerRunning()) return active[0];
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(dpy_, &focus, &revert);
+    return focus;
+}
+
+bool Desktop::HasState(Window w, const char* state) {
+    const Atom wanted = AtomOf(state);
+    for (long s : Cardinals(w, "_NET_WM_STATE"))
+        if (static_cast<Atom>(s) == wanted) return true;
+    return false;
+}
+
+void Desktop::Select(Window w, long mask) { XSelectInput(dpy_, w, mask); }
+
+void Desktop::CloseByWindowManager(Window w) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = w;
+    event.xclient.message_type = AtomOf("_NET_CLOSE_WINDOW");
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = CurrentTime;
+    event.xclient.data.l[1] = 2; // a pager or taskbar asks
+    XSendEvent(dpy_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XFlush(dpy_);
+}
+
+bool Desktop::WindowManagerRunning() { return !Cardinals(root_, "_NET_SUPPORTING_WM_CHECK").empty(); }
+
+bool Desktop::CompositorRunning() { return XGetSelectionOwner(dpy_, AtomOf("_NET_WM_CM_S0")) != None; }
+
+void Desktop::WaitForWindowManager() {
+    // The window manager announces itself on the root: a property change.
+    WaitUntil([&] { return WindowManagerRunning(); }, Ms(10000), "the window manager");
+}
+
+void Desktop::WaitForCompositor() {
+    // A compositor takes the _NET_WM_CM_S0 selection; XFixes tells us when.
+    XFixesSelectSelectionInput(dpy_, root_, AtomOf("_NET_WM_CM_S0"), XFixesSetSelectionOwnerNotifyMask);
+    WaitUntil([&] { return CompositorRunning(); }, Ms(10000), "the compositor");
+}
+
+Picture Desktop::Grab(Rect r) {
+    XImage* image = XGetImage(dpy_, root_, r.x, r.y, static_cast<unsigned>(r.width),
+                              static_cast<unsigned>(r.height), AllPlanes, ZPixmap);
+    if (image == nullptr) throw Failure("cannot read the screen's pixels");
+    auto channel = [](unsigned long pixel, unsigned long mask) {
+        int shift = 0;
+        while (mask != 0 && (mask & 1) == 0) mask >>= 1, ++shift;
+        int bits = 0;
+        for (unsigned long m = mask; m & 1; m >>= 1) ++bits;
+        const unsigned long value = (pixel >> shift) & mask;
+        return static_cast<std::uint32_t>(bits >= 8 ? value >> (bits - 8) : value << (8 - bits));
+    };
+    Picture picture{r.width, r.height, {}};
+    picture.pixels.reserve(static_cast<std::size_t>(r.width) * r.height);
+    for (int y = 0; y < r.height; ++y)
+        for (int x = 0; x < r.width; ++x) {
+            const unsigned long pixel = XGetPixel(image, x, y);
+            picture.pixels.push_back(channel(pixel, image->red_mask) << 16 |
+                                     channel(pixel, image->green_mask) << 8 | channel(pixel, image->blue_mask));
+        }
+    XDestroyImage(image);
+    return picture;
+}
+
+Window Desktop::Backdrop(Rect r, std::uint32_t rgb) {
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    attributes.background_pixel = rgb; // 24-bit TrueColor, as the test server runs
+    attributes.event_mask = ButtonPressMask | ButtonReleaseMask;
+    const Window w = XCreateWindow(dpy_, root_, r.x, r.y, static_cast<unsigned>(r.width),
+                                   static_cast<unsigned>(r.height), 0, CopyFromParent, InputOutput,
+                                   CopyFromParent, CWOverrideRedirect | CWBackPixel | CWEventMask, &attributes);
+    XMapWindow(dpy_, w);
+    XLowerWindow(dpy_, w);
+    XSync(dpy_, False);
+    return w;
+}
+
+void Desktop::MoveTo(Point root) {
+    XTestFakeMotionEvent(dpy_, -1, root.x, root.y, CurrentTime);
+    XFlush(dpy_);
+}
+
+void Desktop::Button(unsigned button, bool press) {
+    XTestFakeButtonEvent(dpy_, button, press, CurrentTime);
+    XFlush(dpy_);
+}
+
+void Desktop::Click(Point root, unsigned button) {
+    MoveTo(root);
+    Button(button, true);
+    Button(button, false);
+}
+
+void Desktop::Key(unsigned long keysym, bool press) {
+    XTestFakeKeyEvent(dpy_, XKeysymToKeycode(dpy_, keysym), press, CurrentTime);
+    XFlush(dpy_);
+}
+
+void Desktop::Chord(const std::vector<unsigned long>& modifiers, unsigned long key) {
+    for (unsigned long m : modifiers) Key(m, true);
+    Key(key, true);
+    Key(key, false);
+    for (auto m = modifiers.rbegin(); m != modifiers.rend(); ++m) Key(*m, false);
+}
+
+} // namespace e2e

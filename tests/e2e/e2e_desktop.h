@@ -1,0 +1,145 @@
+// The harness's side of the X server: a connection of its own, waits on
+// events with deadlines, pictures of the screen and input through XTest.
+// Only Xlib: the same harness drives any build whose windows are X windows,
+// the native one or the Windows one under Wine.
+#pragma once
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace e2e {
+
+using Clock = std::chrono::steady_clock;
+using Ms = std::chrono::milliseconds;
+
+struct Failure : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+struct Point {
+    int x = 0, y = 0;
+    friend bool operator==(const Point&, const Point&) = default;
+};
+struct Rect {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool Contains(Point p) const { return p.x >= x && p.x < x + width && p.y >= y && p.y < y + height; }
+};
+
+std::string Show(Point p);
+
+// 0xRRGGBB pixels, top row first.
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> pixels;
+    std::uint32_t At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+    friend bool operator==(const Picture&, const Picture&) = default;
+};
+
+// An uncompressed 24-bit bitmap file, as the artwork is committed.
+Picture ReadBmp(const std::string& path);
+
+// The program under test, started with its own arguments; its stderr is kept.
+class Program {
+public:
+    Program(const std::vector<std::string>& command, const std::vector<std::string>& extraEnv = {});
+    ~Program();
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    pid_t Pid() const { return pid_; }
+    // Readable when the process has ended: waited on beside the X connection.
+    int ExitFd() const { return pidfd_; }
+    std::optional<int> ExitCode();
+    std::string Stderr();
+    Clock::time_point Started() const { return started_; }
+
+private:
+    pid_t pid_ = -1;
+    int pidfd_ = -1;
+    int stderrFd_ = -1;
+    std::string stderr_;
+    std::optional<int> exitCode_;
+    Clock::time_point started_;
+};
+
+class Desktop {
+public:
+    Desktop();
+    ~Desktop();
+    Desktop(const Desktop&) = delete;
+    Desktop& operator=(const Desktop&) = delete;
+
+    Display* Dpy() const { return dpy_; }
+    Window Root() const { return root_; }
+    Atom AtomOf(const char* name);
+    Point Size() const;
+
+    // --- waiting ---------------------------------------------------------
+    // Blocks until an X event, a change of the screen's pixels or the end of
+    // the watched program, or the deadline; everything read is logged.
+    void Pump(Clock::time_point deadline);
+    void Watch(Program* program) { watched_ = program; }
+    // Re-checks condition after every wake-up; throws with what on time-out.
+    void WaitUntil(const std::function<bool()>& condition, Ms timeout, const std::string& what);
+    // The events logged so far, oldest first; cases take what they need.
+    std::deque<XEvent>& Events() { return events_; }
+
+    // --- windows ---------------------------------------------------------
+    std::string Name(Window w);
+    std::vector<long> Cardinals(Window w, const char* property);
+    std::vector<Window> Windows(Window w, const char* property);
+    bool Viewable(Window w);
+    Point RootPos(Window w);
+    Point SizeOf(Window w);
+    // Left, right, top, bottom of the window manager's frame around w.
+    std::vector<long> FrameExtents(Window w);
+    Window TransientFor(Window w);
+    // A viewable top-level client (at most two levels below the root) named
+    // name, whose process is pid when pid is given.
+    Window FindViewable(const std::string& name, std::optional<pid_t> pid = std::nullopt);
+    Window ActiveWindow();
+    bool HasState(Window w, const char* state);
+    void Select(Window w, long mask);
+    // Asks the window manager to close w, as a title bar's close button does.
+    void CloseByWindowManager(Window w);
+    bool WindowManagerRunning();
+    bool CompositorRunning();
+    // Waits for the session's helpers to be in charge before a case starts.
+    void WaitForWindowManager();
+    void WaitForCompositor();
+
+    // --- pixels ----------------------------------------------------------
+    Picture Grab(Rect rootRect);
+    // An override-redirect window of one colour at the bottom of the stack,
+    // beneath everything the window manager shows; it logs its presses.
+    Window Backdrop(Rect rootRect, std::uint32_t rgb);
+
+    // --- input -----------------------------------------------------------
+    void MoveTo(Point root);
+    void Button(unsigned button, bool press);
+    void Click(Point root, unsigned button = 1);
+    void Key(unsigned long keysym, bool press);
+    // Presses modifiers, taps key, releases modifiers in reverse.
+    void Chord(const std::vector<unsigned long>& modifiers, unsigned long key);
+    void Sync() { XSync(dpy_, False); }
+
+private:
+    Display* dpy_;
+    Window root_;
+    int damageEvent_ = 0;
+    unsigned long damage_ = 0;
+    Program* watched_ = nullptr;
+    std::deque<XEvent> events_;
+};
+
+} // namespace e2e

@@ -1,0 +1,60 @@
+#include "e2e_ruler.h"
+
+namespace e2e {
+
+RulerRun::RulerRun(Desktop& s, const Options& options)
+    : screen(s), program(options.program), ruler_(ReadBmp(options.assets + "/ruler.bmp")),
+      tick_(ReadBmp(options.assets + "/tick.bmp")) {
+    screen.Watch(&program);
+    screen.WaitUntil(
+        [&] {
+            if (program.ExitCode()) throw Failure("the program ended at start: " + program.Stderr());
+            window = screen.FindViewable("UlmekRuler", program.Pid());
+            return window != 0 && screen.SizeOf(window) == Point{kWidth, kHeight};
+        },
+        Ms(10000), "the ruler window to be on the screen");
+    startToViewable = std::chrono::duration_cast<Ms>(Clock::now() - program.Started());
+    screen.Select(window, StructureNotifyMask | PropertyChangeMask);
+}
+
+int RulerRun::TickLeft() {
+    const Point origin = Pos();
+    const Picture band = screen.Grab({origin.x, origin.y + kTickTop, kWidth, tick_.height});
+    for (int left = 0; left + tick_.width <= kWidth; ++left) {
+        bool matches = true;
+        for (int y = 0; y < tick_.height && matches; ++y)
+            for (int x = 0; x < tick_.width && matches; ++x)
+                if (tick_.At(x, y) != kKey) matches = band.At(left + x, y) == tick_.At(x, y);
+        if (matches) return left;
+    }
+    return -1;
+}
+
+Picture RulerRun::Readout() {
+    const Point at = At({kReadout.x, kReadout.y});
+    return screen.Grab({at.x, at.y, kReadout.width, kReadout.height});
+}
+
+void RulerRun::WaitTick(int left, const std::string& after) {
+    int seen = -1;
+    screen.WaitUntil([&] { return (seen = TickLeft()) == left; }, Ms(3000),
+                     "the tick at " + std::to_string(left) + " after " + after + " (last seen at " +
+                         std::to_string(seen) + ")");
+}
+
+void RulerRun::WaitPos(Point root, const std::string& after) {
+    Point seen;
+    screen.WaitUntil([&] { return (seen = Pos()) == root; }, Ms(3000),
+                     "the window at " + Show(root) + " after " + after + " (last seen at " + Show(seen) + ")");
+}
+
+void RulerRun::WaitActive() {
+    screen.WaitUntil([&] { return screen.ActiveWindow() == window; }, Ms(3000), "the ruler to be active");
+}
+
+int RulerRun::WaitExit(Ms timeout) {
+    screen.WaitUntil([&] { return program.ExitCode().has_value(); }, timeout, "the program to end");
+    return *program.ExitCode();
+}
+
+} // namespace e2e

@@ -1,0 +1,68 @@
+// The ruler as the cases see it from outside: its window, its place, its
+// tick and readout read off the screen's pixels.
+#pragma once
+
+#include "e2e_desktop.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace e2e {
+
+struct Options {
+    std::vector<std::string> program;
+    std::string assets = ".";
+    std::optional<Point> expectStart;
+    std::optional<std::pair<std::string, std::string>> expectClass;
+};
+
+using CaseFn = void (*)(Desktop* screen, const Options& options);
+const CaseFn* FindCase(const std::string& name);
+
+// The window's geometry, as the artwork fixes it.
+constexpr int kWidth = 534;
+constexpr int kHeight = 64;
+constexpr int kTickTop = 48;
+constexpr int kTickStart = 66;
+constexpr std::uint32_t kKey = 0xFF00FF;
+// The readout's box, whatever the text in it.
+constexpr Rect kReadout{225, 7, 75, 23};
+
+// One run of the program, from its start to the window being on the screen.
+class RulerRun {
+public:
+    RulerRun(Desktop& screen, const Options& options);
+    ~RulerRun() { screen.Watch(nullptr); }
+    RulerRun(const RulerRun&) = delete;
+    RulerRun& operator=(const RulerRun&) = delete;
+
+    Desktop& screen;
+    Program program;
+    Window window = 0;
+    Ms startToViewable{};
+
+    Point Pos() { return screen.RootPos(window); }
+    Point At(Point client) {
+        const Point p = Pos();
+        return {p.x + client.x, p.y + client.y};
+    }
+    // The tick's left edge found in the band's pixels, or -1.
+    int TickLeft();
+    Picture Readout();
+    void WaitTick(int left, const std::string& after);
+    void WaitPos(Point root, const std::string& after);
+    void WaitActive();
+    int WaitExit(Ms timeout);
+
+    const Picture& RulerArt() const { return ruler_; }
+    const Picture& TickArt() const { return tick_; }
+
+private:
+    Picture ruler_;
+    Picture tick_;
+};
+
+} // namespace e2e
