@@ -3,4 +3,6 @@
 
 #include "toolkit/Application.h"
 
-int main() { return tk::RunProgram(tk::CreateNativePlatform, UlmekRulerMain); }
+int main() {
+    return tk::RunProgram(tk::CreateNativePlatform, UlmekRulerMain);
+}

@@ -38,7 +38,7 @@ bool IsFocusKey(Word key, TShiftState shift) {
 
 // Turns the backend's reports into control events, one at a time.
 class TApplication::Router final : public PlatformEvents {
-public:
+  public:
     explicit Router(TApplication& app) : app_(app) {}
 
     void KeyDown(WindowId window, Word key, TShiftState shift) override {
@@ -123,7 +123,7 @@ public:
 
     void ForgetCapture() { capture_ = nullptr; }
 
-private:
+  private:
     // Only an enabled window takes input; a modal box disables the others.
     TForm* InputForm(WindowId window) const {
         TForm* form = app_.FormOf(window);
@@ -149,7 +149,9 @@ TApplication::~TApplication() {
     if (Application == this) Application = nullptr;
 }
 
-PlatformEvents& TApplication::Events() { return *router_; }
+PlatformEvents& TApplication::Events() {
+    return *router_;
+}
 
 void TApplication::SetTitle(std::string title) {
     title_ = std::move(title);
@@ -174,7 +176,8 @@ void TApplication::Run() {
         platform_->ShowApplicationWindow();
         mainForm_->Show();
     }
-    while (!terminated_) platform_->WaitEvents();
+    while (!terminated_)
+        platform_->WaitEvents();
 }
 
 void TApplication::ShowException(const std::exception& error) {
@@ -198,7 +201,7 @@ namespace {
 // The modal rules: every visible, enabled form is disabled and taken out of
 // the topmost band while the box is up, and gets both back on every way out.
 class ModalScope {
-public:
+  public:
     ModalScope(Platform& platform, const std::vector<TForm*>& forms) : platform_(platform) {
         for (TForm* form : forms) {
             if (!form->Visible() || !form->Enabled()) continue;
@@ -218,7 +221,7 @@ public:
         if (!disabled_.empty()) reactivate_ = disabled_.front();
     }
 
-private:
+  private:
     Platform& platform_;
     std::vector<TForm*> disabled_;
     TForm* reactivate_ = nullptr;
@@ -235,7 +238,8 @@ TModalResult TApplication::ExecuteModal(DialogId dialog, TPosition position) {
     ModalScope scope(*platform_, forms);
     std::optional<TRect> owner;
     if (position == poOwnerFormCenter && mainForm_ != nullptr) owner = mainForm_->BoundsRect();
-    const TPoint at = CenterBox(platform_->DialogSize(dialog), owner, platform_->VirtualScreenSize());
+    const TPoint at =
+        CenterBox(platform_->DialogSize(dialog), owner, platform_->VirtualScreenSize());
     const ModalOutcome outcome = platform_->RunDialog(dialog, at);
     if (outcome.WasActive) scope.ReactivateFirst();
     return outcome.Result;
@@ -255,7 +259,9 @@ void TApplication::Shutdown() {
     DestroyComponents();
 }
 
-void ReleaseCapture() { Application->ReleaseCapture(); }
+void ReleaseCapture() {
+    Application->ReleaseCapture();
+}
 
 int RunProgram(const std::function<std::unique_ptr<Platform>()>& makePlatform,
                const std::function<void()>& programMain) {

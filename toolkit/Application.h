@@ -19,7 +19,7 @@ namespace tk {
 template <class F> const FormClass& FormClassOf();
 
 class TApplication final : public TComponent {
-public:
+  public:
     explicit TApplication(std::unique_ptr<Platform> platform);
     ~TApplication() override;
 
@@ -55,7 +55,7 @@ public:
     // Hides the windows, stops everything and destroys the forms.
     void Shutdown();
 
-private:
+  private:
     class Router;
     friend class Router;
 

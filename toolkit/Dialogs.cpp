@@ -6,9 +6,13 @@
 
 namespace tk {
 
-TMessageForm::~TMessageForm() { Application->GetPlatform().DisposeDialog(dialog_); }
+TMessageForm::~TMessageForm() {
+    Application->GetPlatform().DisposeDialog(dialog_);
+}
 
-TModalResult TMessageForm::ShowModal() { return Application->ExecuteModal(dialog_, Position); }
+TModalResult TMessageForm::ShowModal() {
+    return Application->ExecuteModal(dialog_, Position);
+}
 
 std::unique_ptr<TMessageForm> CreateMessageDialog(const std::string& Msg, TMsgDlgType DlgType,
                                                   TMsgDlgButtons Buttons) {

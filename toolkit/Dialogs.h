@@ -14,7 +14,7 @@ enum TMsgDlgBtn : unsigned { mbOK = 1 };
 using TMsgDlgButtons = unsigned;
 
 class TMessageForm : public TObject {
-public:
+  public:
     explicit TMessageForm(DialogId dialog) : dialog_(dialog) {}
     ~TMessageForm() override;
     TMessageForm(const TMessageForm&) = delete;
@@ -24,7 +24,7 @@ public:
     TPosition Position = poScreenCenter;
     TModalResult ShowModal();
 
-private:
+  private:
     DialogId dialog_;
 };
 

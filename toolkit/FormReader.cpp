@@ -13,7 +13,7 @@ namespace {
 constexpr int kMaxDepth = 16;
 
 class Parser {
-public:
+  public:
     explicit Parser(std::string_view text) : text_(text) {}
 
     ObjectDescription ParseRoot() {
@@ -23,7 +23,7 @@ public:
         return root;
     }
 
-private:
+  private:
     [[noreturn]] void Fail(const std::string& why) const {
         throw EReadError("Line " + std::to_string(line_) + ": " + why);
     }
@@ -55,7 +55,8 @@ private:
         SkipSpace();
         if (!IsIdentStart(Peek())) Fail("Identifier expected");
         const std::size_t start = pos_;
-        while (!AtEnd() && (IsIdentChar(Peek()) || (dotted && Peek() == '.'))) ++pos_;
+        while (!AtEnd() && (IsIdentChar(Peek()) || (dotted && Peek() == '.')))
+            ++pos_;
         return std::string(text_.substr(start, pos_ - start));
     }
 
@@ -224,13 +225,16 @@ void LoadChild(TForm& form, const ObjectDescription& child, const FormClass& for
 }
 
 void FinishLoading(TComponent& component) {
-    for (const auto& child : component.Components()) FinishLoading(*child);
+    for (const auto& child : component.Components())
+        FinishLoading(*child);
     component.Loaded();
 }
 
 } // namespace
 
-ObjectDescription ParseDescription(std::string_view text) { return Parser(text).ParseRoot(); }
+ObjectDescription ParseDescription(std::string_view text) {
+    return Parser(text).ParseRoot();
+}
 
 int PropertyReader::Integer() const {
     if (value_.kind != PropertyValue::Kind::Integer || value_.integer < INT32_MIN ||
@@ -306,7 +310,9 @@ bool PropertyReader::ReadFont(TFont& font) const {
     return true;
 }
 
-void PropertyReader::Fail(const std::string& why) const { throw EReadError(why); }
+void PropertyReader::Fail(const std::string& why) const {
+    throw EReadError(why);
+}
 
 void LoadForm(TForm& form, const FormClass& formClass) {
     const ObjectDescription root = ParseDescription(formClass.Description());
@@ -315,7 +321,8 @@ void LoadForm(TForm& form, const FormClass& formClass) {
                          std::string(formClass.ClassName()));
     form.Name = root.name;
     ReadProperties(form, root, form, formClass);
-    for (const ObjectDescription& child : root.children) LoadChild(form, child, formClass);
+    for (const ObjectDescription& child : root.children)
+        LoadChild(form, child, formClass);
     FinishLoading(form);
 }
 

@@ -19,7 +19,7 @@ namespace tk {
 
 // A description that cannot be read: the form cannot be built.
 class EReadError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -27,9 +27,9 @@ struct PropertyValue {
     enum class Kind { Integer, Identifier, String, Set, Binary };
     Kind kind = Kind::Integer;
     std::int64_t integer = 0;
-    std::string text;                  // identifier or string
-    std::vector<std::string> members;  // set
-    std::vector<std::uint8_t> binary;  // {hex}
+    std::string text;                 // identifier or string
+    std::vector<std::string> members; // set
+    std::vector<std::uint8_t> binary; // {hex}
 };
 
 struct ObjectDescription {
@@ -48,7 +48,7 @@ using EventHandler = std::variant<TNotifyEvent, TKeyEvent, TMouseEvent>;
 // What the loader needs to know of a form class that C++ cannot tell it:
 // its name, its description, its component fields and its handlers.
 class FormClass {
-public:
+  public:
     virtual ~FormClass() = default;
     virtual std::string_view ClassName() const = 0;
     virtual std::string_view Description() const = 0;
@@ -58,7 +58,7 @@ public:
 };
 
 template <class F> class PublishedClass final : public FormClass {
-public:
+  public:
     struct Field {
         std::string_view name;
         std::function<bool(F&, TComponent&)> assign;
@@ -85,7 +85,7 @@ public:
         return std::nullopt;
     }
 
-private:
+  private:
     std::string_view className_;
     std::string_view description_;
     std::vector<Field> fields_;
@@ -113,7 +113,7 @@ typename PublishedClass<F>::Method PublishedMethod(std::string_view name,
 
 // Hands one property to a component and converts its value on request.
 class PropertyReader {
-public:
+  public:
     PropertyReader(const std::string& name, const PropertyValue& value, TForm& root,
                    const FormClass& formClass)
         : name_(name), value_(value), root_(root), formClass_(formClass) {}
@@ -145,7 +145,7 @@ public:
 
     [[noreturn]] void Fail(const std::string& why) const;
 
-private:
+  private:
     const std::string& Identifier() const;
     EventHandler FindMethod() const;
 

@@ -10,7 +10,9 @@
 
 namespace tk {
 
-bool TComponent::ReadProperty(PropertyReader&) { return false; }
+bool TComponent::ReadProperty(PropertyReader&) {
+    return false;
+}
 
 // --- TControl -------------------------------------------------------------
 
@@ -66,7 +68,9 @@ bool TControl::ReadProperty(PropertyReader& reader) {
 
 // --- TImage ---------------------------------------------------------------
 
-void TImage::Paint(Canvas& canvas) const { canvas.DrawBitmap(Picture, {Left(), Top()}); }
+void TImage::Paint(Canvas& canvas) const {
+    canvas.DrawBitmap(Picture, {Left(), Top()});
+}
 
 bool TImage::ReadProperty(PropertyReader& reader) {
     if (reader.Is("Picture.Data")) {
@@ -113,7 +117,8 @@ bool TLabel::ReadProperty(PropertyReader& reader) {
     if (reader.Is("Caption")) {
         caption_ = reader.String();
     } else if (reader.Is("Alignment")) {
-        Alignment = reader.Enum<TAlignment>({{"taLeftJustify", taLeftJustify}, {"taCenter", taCenter}});
+        Alignment =
+            reader.Enum<TAlignment>({{"taLeftJustify", taLeftJustify}, {"taCenter", taCenter}});
     } else if (reader.Is("AutoSize")) {
         AutoSize = reader.Boolean();
     } else if (reader.Is("ParentFont")) {
@@ -192,8 +197,12 @@ TForm::~TForm() {
     DestroyHandle();
 }
 
-void TForm::SetLeft(int left) { MoveTo({left, bounds_.top}); }
-void TForm::SetTop(int top) { MoveTo({bounds_.left, top}); }
+void TForm::SetLeft(int left) {
+    MoveTo({left, bounds_.top});
+}
+void TForm::SetTop(int top) {
+    MoveTo({bounds_.left, top});
+}
 
 void TForm::MoveTo(TPoint topLeft) {
     if (topLeft.x == bounds_.left && topLeft.y == bounds_.top) return;
@@ -237,7 +246,8 @@ void TForm::Perform(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t) {
 
 void TForm::CreateHandle() {
     Platform& platform = Application->GetPlatform();
-    handle_ = platform.NewWindow({caption_, {bounds_.width, bounds_.height}, {bounds_.left, bounds_.top}});
+    handle_ = platform.NewWindow(
+        {caption_, {bounds_.width, bounds_.height}, {bounds_.left, bounds_.top}});
     ApplyLayeredAttributes();
     ImagesChanged();
     if (FormStyle == fsStayOnTop) platform.SetTopmost(handle_, true);
@@ -332,7 +342,8 @@ bool TForm::ReadProperty(PropertyReader& reader) {
     } else if (reader.Is("FormStyle")) {
         FormStyle = reader.Enum<TFormStyle>({{"fsNormal", fsNormal}, {"fsStayOnTop", fsStayOnTop}});
     } else if (reader.Is("Position")) {
-        Position = reader.Enum<TPosition>({{"poDesigned", poDesigned}, {"poDesktopCenter", poDesktopCenter}});
+        Position = reader.Enum<TPosition>(
+            {{"poDesigned", poDesigned}, {"poDesktopCenter", poDesktopCenter}});
     } else if (reader.Is("Color")) {
         Color = reader.Color();
     } else if (reader.Is("OnKeyDown")) {
@@ -344,8 +355,7 @@ bool TForm::ReadProperty(PropertyReader& reader) {
 }
 
 void TForm::Loaded() {
-    if (bounds_.width <= 0 || bounds_.height <= 0)
-        throw EReadError("The window needs a size");
+    if (bounds_.width <= 0 || bounds_.height <= 0) throw EReadError("The window needs a size");
 }
 
 } // namespace tk

@@ -16,7 +16,7 @@ class TForm;
 class PropertyReader;
 
 class TObject {
-public:
+  public:
     virtual ~TObject() = default;
 };
 
@@ -27,7 +27,7 @@ using TMouseEvent =
 
 // A component belongs to its owner, which destroys it with itself.
 class TComponent : public TObject {
-public:
+  public:
     TComponent() = default;
     TComponent(const TComponent&) = delete;
     TComponent& operator=(const TComponent&) = delete;
@@ -49,10 +49,10 @@ public:
     // Called once every property of the whole form has been read.
     virtual void Loaded() {}
 
-protected:
+  protected:
     void DestroyComponents() { components_.clear(); }
 
-private:
+  private:
     TComponent* owner_ = nullptr;
     std::vector<std::unique_ptr<TComponent>> components_;
 };
@@ -61,7 +61,7 @@ enum TAlignment : std::uint8_t { taLeftJustify, taCenter };
 
 // A rectangle inside a form that draws itself and takes the pointer.
 class TControl : public TComponent {
-public:
+  public:
     int Left() const { return bounds_.left; }
     int Top() const { return bounds_.top; }
     int Width() const { return bounds_.width; }
@@ -86,29 +86,29 @@ public:
     virtual void Paint(Canvas& canvas) const = 0;
     bool ReadProperty(PropertyReader& reader) override;
 
-protected:
+  protected:
     void Invalidate(TRect rect) const;
     virtual void BoundsChanged() {}
 
-private:
+  private:
     TRect bounds_;
     TForm* parent_ = nullptr;
 };
 
 class TImage : public TControl {
-public:
+  public:
     TBitmap Picture;
 
     void Paint(Canvas& canvas) const override;
     bool ReadProperty(PropertyReader& reader) override;
 
-protected:
+  protected:
     void BoundsChanged() override;
 };
 
 // Always transparent: draws only its text, on one line, at the top.
 class TLabel : public TControl {
-public:
+  public:
     const std::string& Caption() const { return caption_; }
     void SetCaption(std::string caption);
 
@@ -121,7 +121,7 @@ public:
     bool ReadProperty(PropertyReader& reader) override;
     void Loaded() override;
 
-private:
+  private:
     void AdjustSize();
     TPoint TextOrigin(int textWidth) const;
 
@@ -129,7 +129,7 @@ private:
 };
 
 class TTimer : public TComponent {
-public:
+  public:
     ~TTimer() override;
 
     unsigned Interval = 1000;
@@ -143,7 +143,7 @@ public:
     bool ReadProperty(PropertyReader& reader) override;
     void Loaded() override;
 
-private:
+  private:
     void UpdateTimer();
 
     bool enabled_ = true;
@@ -160,7 +160,7 @@ enum TFormStyle : std::uint8_t { fsNormal, fsStayOnTop };
 enum TPosition : std::uint8_t { poDesigned, poDesktopCenter, poScreenCenter, poOwnerFormCenter };
 
 class TForm : public TComponent {
-public:
+  public:
     ~TForm() override;
 
     const std::string& Caption() const { return caption_; }
@@ -215,7 +215,7 @@ public:
     void Loaded() override;
     void AddControl(TControl* control);
 
-private:
+  private:
     void ApplyLayeredAttributes();
     void ApplyStartPosition();
     void MoveTo(TPoint topLeft);

@@ -42,10 +42,9 @@ TBitmap ComposeImages(const TForm& form) {
         const auto* image = dynamic_cast<const TImage*>(control);
         if (image == nullptr) continue;
         const TBitmap& pic = image->Picture;
-        const TRect drawn =
-            TRect{image->Left(), image->Top(), pic.Width, pic.Height}
-                .Intersect(image->BoundsRect())
-                .Intersect({0, 0, out.Width, out.Height});
+        const TRect drawn = TRect{image->Left(), image->Top(), pic.Width, pic.Height}
+                                .Intersect(image->BoundsRect())
+                                .Intersect({0, 0, out.Width, out.Height});
         for (int y = drawn.top; y < drawn.Bottom(); ++y)
             for (int x = drawn.left; x < drawn.Right(); ++x)
                 out.Pixels[static_cast<std::size_t>(y) * out.Width + x] =
@@ -57,7 +56,8 @@ TBitmap ComposeImages(const TForm& form) {
 KeyMask BuildKeyMask(const TBitmap& picture, TColor key) {
     KeyMask mask{picture.Width, picture.Height, {}};
     mask.Solid.reserve(picture.Pixels.size());
-    for (const TColor pixel : picture.Pixels) mask.Solid.push_back(pixel != key);
+    for (const TColor pixel : picture.Pixels)
+        mask.Solid.push_back(pixel != key);
     return mask;
 }
 

@@ -20,7 +20,7 @@ enum class DialogId : std::uint32_t { None = 0 };
 // What a backend draws with while it paints a window. Coordinates are client
 // pixels; the backend clips to the rectangle it asked to have painted.
 class Canvas {
-public:
+  public:
     virtual ~Canvas() = default;
     // Copies every pixel unchanged, fuchsia included: the colour key acts on
     // the window as a whole, not on single pictures.
@@ -65,7 +65,7 @@ constexpr std::uint32_t LWA_ALPHA_FLAG = 2;
 class PlatformEvents;
 
 class Platform {
-public:
+  public:
     virtual ~Platform() = default;
 
     // --- application ---------------------------------------------------

@@ -7,14 +7,13 @@
 namespace tk {
 
 class PlatformEvents {
-public:
+  public:
     virtual ~PlatformEvents() = default;
 
     // Key code as a 16-bit virtual-key code; every auto-repeat is a key-down.
     virtual void KeyDown(WindowId window, Word key, TShiftState shift) = 0;
     // Positions are client pixels of the window.
-    virtual void MouseDown(WindowId window, TMouseButton button, TShiftState shift,
-                           TPoint pos) = 0;
+    virtual void MouseDown(WindowId window, TMouseButton button, TShiftState shift, TPoint pos) = 0;
     virtual void MouseUp(WindowId window, TMouseButton button, TShiftState shift, TPoint pos) = 0;
     virtual void MouseMove(WindowId window, TShiftState shift, TPoint pos) = 0;
     virtual void MouseLeave(WindowId window) = 0;

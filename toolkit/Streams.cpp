@@ -11,8 +11,9 @@ namespace {
 constexpr std::int64_t kMaxPixels = 4096 * 4096;
 
 class ByteReader {
-public:
-    ByteReader(std::span<const std::uint8_t> bytes, const char* what) : bytes_(bytes), what_(what) {}
+  public:
+    ByteReader(std::span<const std::uint8_t> bytes, const char* what)
+        : bytes_(bytes), what_(what) {}
 
     std::span<const std::uint8_t> Take(std::size_t count) {
         if (count > bytes_.size() - pos_) Fail("truncated");
@@ -36,7 +37,7 @@ public:
         throw EInvalidGraphic(std::string(what_) + ": " + why);
     }
 
-private:
+  private:
     std::span<const std::uint8_t> bytes_;
     const char* what_;
     std::size_t pos_ = 0;
@@ -133,7 +134,8 @@ std::vector<TIconImage> ReadIconFile(std::span<const std::uint8_t> file) {
         decoded.Argb.resize(static_cast<std::size_t>(info.width) * height);
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < info.width; ++x) {
-                const std::uint8_t* bgra = pixels.data() + 4 * (static_cast<std::size_t>(height - 1 - y) * info.width + x);
+                const std::uint8_t* bgra =
+                    pixels.data() + 4 * (static_cast<std::size_t>(height - 1 - y) * info.width + x);
                 decoded.Argb[static_cast<std::size_t>(y) * info.width + x] =
                     static_cast<std::uint32_t>(bgra[3]) << 24 |
                     static_cast<std::uint32_t>(bgra[2]) << 16 |

@@ -11,7 +11,7 @@ namespace tk {
 class TControl;
 
 class TooltipController {
-public:
+  public:
     static constexpr unsigned kInitialDelayMs = 500;
     static constexpr unsigned kAutoPopMs = 2500;
     // The tip sits just below the pointer, clear of the arrow.
@@ -29,7 +29,7 @@ public:
     // True when the timer was one of the controller's.
     bool TimerFired(TimerId timer);
 
-private:
+  private:
     void Show(const TControl& control, TPoint screenPos);
     void Hide();
     void Arm(TimerId& timer, unsigned intervalMs);

@@ -72,14 +72,18 @@ void TMainForm::FormKeyDown(tk::TObject*, tk::Word& Key, tk::TShiftState Shift) 
     } else if (Key == tk::VK_DOWN) {
         SetTop(Top() + a);
     }
-    labelMeasured->SetCaption(std::to_string(Tick->Left() - kZeroMarkColumn) + " px");
+    std::string reading = std::to_string(Tick->Left() - kZeroMarkColumn);
+    reading += " px";
+    labelMeasured->SetCaption(std::move(reading));
 }
 
 void TMainForm::labelInfoClick(tk::TObject*) {
     MessageDlg(kInfoText, tk::mtInformation, tk::mbOK, 0);
 }
 
-void TMainForm::labelCloseClick(tk::TObject*) { Close(); }
+void TMainForm::labelCloseClick(tk::TObject*) {
+    Close();
+}
 
 void TMainForm::FadeTimerTimer(tk::TObject*) {
     if (AlphaBlendValue() == kWorkingOpacity) {
@@ -104,8 +108,7 @@ void TMainForm::labelRightMouseDown(tk::TObject*, tk::TMouseButton, tk::TShiftSt
     FormKeyDown(nullptr, key, tk::ssCtrl);
 }
 
-void TMainForm::labelFastRightMouseDown(tk::TObject*, tk::TMouseButton, tk::TShiftState, int,
-                                        int) {
+void TMainForm::labelFastRightMouseDown(tk::TObject*, tk::TMouseButton, tk::TShiftState, int, int) {
     tk::Word key = tk::VK_RIGHT;
     FormKeyDown(nullptr, key, tk::ssShift | tk::ssCtrl);
 }

@@ -7,7 +7,7 @@
 #include <string>
 
 class TMainForm : public tk::TForm {
-public:
+  public:
     tk::TImage* Ruler = nullptr;
     tk::TXPManifest* XPManifest1 = nullptr;
     tk::TImage* Tick = nullptr;

@@ -6,7 +6,7 @@ using namespace tk;
 namespace {
 
 class ArtworkWindowTest : public RulerTest {
-protected:
+  protected:
     TColor Blended(TColor own, TColor beneath, unsigned alpha) {
         TColor out = 0;
         for (int shift = 0; shift <= 16; shift += 8) {
@@ -24,7 +24,8 @@ TEST_F(ArtworkWindowTest, TickStandsUnderTheMarkForFiftyAndTheScreenShowsThrough
         const TBitmap& tick = MainForm->Tick->Picture;
         const TBitmap& shown = RulerWindow().pixels;
         // The long mark for 50 at column 66, the tick's measuring edge under it.
-        for (int y = 43; y <= 47; ++y) EXPECT_EQ(shown.At(66, y), clBlack) << y;
+        for (int y = 43; y <= 47; ++y)
+            EXPECT_EQ(shown.At(66, y), clBlack) << y;
         for (int y = 48; y <= 63; ++y) {
             EXPECT_EQ(shown.At(66, y), tick.At(0, y - 48)) << y;
             EXPECT_NE(shown.At(66, y), clFuchsia) << y;
@@ -37,9 +38,9 @@ TEST_F(ArtworkWindowTest, TickStandsUnderTheMarkForFiftyAndTheScreenShowsThrough
             bool seeThrough;
         };
         const Case cases[] = {
-            {{300, 56}, true}, {{16, 48}, true}, {{533, 63}, true}, {{0, 63}, true},
-            {{81, 63}, true},  {{81, 48}, false}, {{66, 63}, false}, {{15, 48}, false},
-            {{8, 20}, false},
+            {{300, 56}, true}, {{16, 48}, true},  {{533, 63}, true},
+            {{0, 63}, true},   {{81, 63}, true},  {{81, 48}, false},
+            {{66, 63}, false}, {{15, 48}, false}, {{8, 20}, false},
         };
         for (const Case& c : cases) {
             const TColor expected =

@@ -6,7 +6,7 @@ using namespace tk;
 namespace {
 
 class InfoBoxTest : public RulerTest {
-protected:
+  protected:
     // Opens the box from the logo and runs `whileUp` inside its loop.
     void WithInfoBox(const std::function<void(headless::Dialog&)>& whileUp) {
         Then([this, whileUp] {

@@ -6,7 +6,7 @@ using namespace tk;
 namespace {
 
 class KeysTest : public RulerTest {
-protected:
+  protected:
     int TickLeft() const { return MainForm->Tick->Left(); }
     std::string Readout() const { return MainForm->labelMeasured->Caption(); }
 };
@@ -20,17 +20,26 @@ struct TickCase {
 
 // The measured distance is always the tick's left edge less 16.
 const TickCase kTickCases[] = {
-    {66, VK_LEFT, ssCtrl, 65},          {66, VK_RIGHT, ssShift | ssCtrl, 76},
-    {17, VK_LEFT, ssCtrl, 17},          {18, VK_LEFT, ssCtrl, 17},
-    {19, VK_LEFT, ssCtrl, 18},          {26, VK_LEFT, ssShift | ssCtrl, 17},
-    {27, VK_LEFT, ssShift | ssCtrl, 17}, {28, VK_LEFT, ssShift | ssCtrl, 18},
-    {514, VK_RIGHT, ssCtrl, 515},       {515, VK_RIGHT, ssCtrl, 516},
-    {516, VK_RIGHT, ssCtrl, 516},       {505, VK_RIGHT, ssShift | ssCtrl, 515},
-    {506, VK_RIGHT, ssShift | ssCtrl, 516}, {507, VK_RIGHT, ssShift | ssCtrl, 516},
+    {66, VK_LEFT, ssCtrl, 65},
+    {66, VK_RIGHT, ssShift | ssCtrl, 76},
+    {17, VK_LEFT, ssCtrl, 17},
+    {18, VK_LEFT, ssCtrl, 17},
+    {19, VK_LEFT, ssCtrl, 18},
+    {26, VK_LEFT, ssShift | ssCtrl, 17},
+    {27, VK_LEFT, ssShift | ssCtrl, 17},
+    {28, VK_LEFT, ssShift | ssCtrl, 18},
+    {514, VK_RIGHT, ssCtrl, 515},
+    {515, VK_RIGHT, ssCtrl, 516},
+    {516, VK_RIGHT, ssCtrl, 516},
+    {505, VK_RIGHT, ssShift | ssCtrl, 515},
+    {506, VK_RIGHT, ssShift | ssCtrl, 516},
+    {507, VK_RIGHT, ssShift | ssCtrl, 516},
     // Alt changes nothing.
-    {66, VK_LEFT, ssCtrl | ssAlt, 65},  {66, VK_RIGHT, ssShift | ssCtrl | ssAlt, 76},
+    {66, VK_LEFT, ssCtrl | ssAlt, 65},
+    {66, VK_RIGHT, ssShift | ssCtrl | ssAlt, 76},
     // Up and Down with Ctrl move nothing.
-    {66, VK_UP, ssCtrl, 66},            {66, VK_DOWN, ssShift | ssCtrl, 66},
+    {66, VK_UP, ssCtrl, 66},
+    {66, VK_DOWN, ssShift | ssCtrl, 66},
 };
 
 TEST_F(KeysTest, CtrlArrowsMoveTheTickClampedToItsLimits) {
@@ -66,7 +75,8 @@ TEST_F(KeysTest, FastStepsStopOnTheLimitsNotOnWholeSteps) {
 
 TEST_F(KeysTest, FortyFiveFastStepsRightReachTheLastMarkExactly) {
     RunRuler([&] {
-        for (int i = 0; i < 45; ++i) PressKey(VK_RIGHT, ssShift | ssCtrl);
+        for (int i = 0; i < 45; ++i)
+            PressKey(VK_RIGHT, ssShift | ssCtrl);
         EXPECT_EQ(TickLeft(), 516);
         PressKey(VK_RIGHT, ssShift | ssCtrl);
         EXPECT_EQ(TickLeft(), 516);
@@ -81,10 +91,18 @@ struct MoveCase {
 };
 
 const MoveCase kMoveCases[] = {
-    {VK_LEFT, 0, {-1, 0}},        {VK_RIGHT, 0, {1, 0}},       {VK_UP, 0, {0, -1}},
-    {VK_DOWN, 0, {0, 1}},         {VK_LEFT, ssShift, {-10, 0}}, {VK_RIGHT, ssShift, {10, 0}},
-    {VK_UP, ssShift, {0, -10}},   {VK_DOWN, ssShift, {0, 10}}, {VK_DOWN, ssAlt, {0, 1}},
-    {VK_LEFT, ssShift | ssAlt, {-10, 0}}, {'A', 0, {0, 0}},   {VK_RETURN, 0, {0, 0}},
+    {VK_LEFT, 0, {-1, 0}},
+    {VK_RIGHT, 0, {1, 0}},
+    {VK_UP, 0, {0, -1}},
+    {VK_DOWN, 0, {0, 1}},
+    {VK_LEFT, ssShift, {-10, 0}},
+    {VK_RIGHT, ssShift, {10, 0}},
+    {VK_UP, ssShift, {0, -10}},
+    {VK_DOWN, ssShift, {0, 10}},
+    {VK_DOWN, ssAlt, {0, 1}},
+    {VK_LEFT, ssShift | ssAlt, {-10, 0}},
+    {'A', 0, {0, 0}},
+    {VK_RETURN, 0, {0, 0}},
 };
 
 TEST_F(KeysTest, ArrowsWithoutCtrlMoveTheWindowAndLeaveTheTick) {
@@ -105,8 +123,10 @@ TEST_F(KeysTest, ArrowsWithoutCtrlMoveTheWindowAndLeaveTheTick) {
 TEST_F(KeysTest, WindowMovesAreNotLimitedByTheScreen) {
     RunRuler([&] {
         const TPoint start{RulerWindow().rect.left, RulerWindow().rect.top};
-        for (int i = 0; i < 300; ++i) PressKey(VK_UP, ssShift);
-        for (int i = 0; i < 300; ++i) PressKey(VK_LEFT, ssShift);
+        for (int i = 0; i < 300; ++i)
+            PressKey(VK_UP, ssShift);
+        for (int i = 0; i < 300; ++i)
+            PressKey(VK_LEFT, ssShift);
         EXPECT_EQ(RulerWindow().rect.left, start.x - 3000);
         EXPECT_EQ(RulerWindow().rect.top, start.y - 3000);
         // Still the active window, still answering.
@@ -122,8 +142,8 @@ TEST_F(KeysTest, EveryKeyRewritesTheReadoutButTabAndShiftTabNeverReachTheHandler
         bool reaches;
     };
     const Case cases[] = {
-        {VK_TAB, 0, false},        {VK_TAB, ssShift, false},  {VK_TAB, ssCtrl, true},
-        {VK_TAB, ssAlt, true},     {'Q', 0, true},            {VK_SHIFT, ssShift, true},
+        {VK_TAB, 0, false},         {VK_TAB, ssShift, false}, {VK_TAB, ssCtrl, true},
+        {VK_TAB, ssAlt, true},      {'Q', 0, true},           {VK_SHIFT, ssShift, true},
         {VK_CONTROL, ssCtrl, true}, {VK_ESCAPE, 0, true},
     };
     RunRuler([&] {

@@ -7,7 +7,7 @@ using namespace tk;
 namespace {
 
 class MouseTest : public RulerTest {
-protected:
+  protected:
     void Hover(const TControl& control) { desktop.MouseMove(Centre(control)); }
 };
 
@@ -149,9 +149,8 @@ TEST_F(MouseTest, LeftPressOnBarOrReadoutHandsTheWindowToTheSystemMove) {
 
 TEST_F(MouseTest, PressesElsewhereNeverStartAMove) {
     RunRuler([&] {
-        for (const TControl* control :
-             std::initializer_list<const TControl*>{MainForm->Tick, MainForm->labelLeft,
-                                                    MainForm->labelFastRight}) {
+        for (const TControl* control : std::initializer_list<const TControl*>{
+                 MainForm->Tick, MainForm->labelLeft, MainForm->labelFastRight}) {
             desktop.MouseDown(mbLeft, Centre(*control));
             desktop.MouseUp(mbLeft, Centre(*control));
         }
@@ -191,9 +190,11 @@ TEST_F(MouseTest, DragMovesTheWindowByThePointersTravelAndKeepsTheReading) {
 TEST_F(MouseTest, ShorterReadoutLeavesNoTraceOfTheWiderText) {
     RunRuler([&] {
         FinishFade();
-        for (int i = 0; i < 45; ++i) PressKey(VK_RIGHT, ssShift | ssCtrl);
+        for (int i = 0; i < 45; ++i)
+            PressKey(VK_RIGHT, ssShift | ssCtrl);
         ASSERT_EQ(MainForm->labelMeasured->Caption(), "500 px");
-        for (int i = 0; i < 50; ++i) PressKey(VK_LEFT, ssShift | ssCtrl);
+        for (int i = 0; i < 50; ++i)
+            PressKey(VK_LEFT, ssShift | ssCtrl);
         ASSERT_EQ(MainForm->labelMeasured->Caption(), "1 px");
         const TLabel& readout = *MainForm->labelMeasured;
         const TSize text{4 * headless::StandInCell(readout.Font).cx, 0}; // "1 px"

@@ -11,12 +11,11 @@ int RulerTest::RunRuler(const std::function<void()>& during) {
                 desktop.CloseWindow(RulerWindow().id);
         });
     });
-    exitCode = tk::RunProgram(
-        [this] { return std::make_unique<tk::headless::HeadlessPlatform>(desktop); },
-        UlmekRulerMain);
+    exitCode =
+        tk::RunProgram([this] { return std::make_unique<tk::headless::HeadlessPlatform>(desktop); },
+                       UlmekRulerMain);
     return exitCode;
 }
-
 
 tk::headless::Window& RulerTest::RulerWindow() {
     tk::headless::Window* window = desktop.MainWindow();

@@ -12,7 +12,7 @@
 #include <functional>
 
 class RulerTest : public ::testing::Test {
-public:
+  public:
     explicit RulerTest(tk::TRect virtualScreen = {0, 0, 1920, 1080}) : desktop(virtualScreen) {}
 
     // Starts the program, runs `during` once the window is up, then closes

@@ -8,7 +8,7 @@ using namespace tk;
 namespace {
 
 class ShutdownTest : public RulerTest {
-protected:
+  protected:
     // Window and timer calls after the close was asked for.
     std::vector<std::string> CallsAfter(int index) const {
         return {desktop.Calls().begin() + index, desktop.Calls().end()};
@@ -17,7 +17,9 @@ protected:
 
 TEST_F(ShutdownTest, ExitLabelAndTheSystemCloseEndWithCodeZero) {
     const std::vector<std::function<void(ShutdownTest&)>> ways = {
-        [](ShutdownTest& t) { t.ClickClient({515, 9}); },
+        [](ShutdownTest& t) {
+            t.ClickClient({515, 9});
+        },
         [](ShutdownTest& t) { t.desktop.CloseWindow(t.RulerWindow().id); },
     };
     for (const auto& close : ways) {

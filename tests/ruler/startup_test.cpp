@@ -63,7 +63,7 @@ struct StartCase {
 };
 
 class StartPositionTest : public ::testing::WithParamInterface<StartCase>, public RulerTest {
-protected:
+  protected:
     StartPositionTest() : RulerTest(GetParam().virtualScreen) {}
 };
 
@@ -123,7 +123,7 @@ TEST_F(FadeTest, GoesOnBehindAnOpenInfoBox) {
 }
 
 class NoLayeredServiceTest : public RulerTest {
-protected:
+  protected:
     NoLayeredServiceTest() { desktop.layeredService = false; }
 };
 
@@ -149,8 +149,7 @@ TEST(ConstructionFailureTest, NoTimerFailsStartUpWithTheErrorBoxAndNoWindow) {
         desktop.DialogClickOk();
     });
     const int code = tk::RunProgram(
-        [&] { return std::make_unique<tk::headless::HeadlessPlatform>(desktop); },
-        UlmekRulerMain);
+        [&] { return std::make_unique<tk::headless::HeadlessPlatform>(desktop); }, UlmekRulerMain);
     EXPECT_EQ(code, 1);
     EXPECT_EQ(boxCaption, "UlmekRuler");
     EXPECT_EQ(boxText, "Not enough timers available");

@@ -40,8 +40,10 @@ end
 TEST(ParseDescriptionTest, RefusesMalformedTextWithTheLineAtFault) {
     const std::string deep = [] {
         std::string text;
-        for (int i = 0; i < 40; ++i) text += "object A: T\n";
-        for (int i = 0; i < 40; ++i) text += "end\n";
+        for (int i = 0; i < 40; ++i)
+            text += "object A: T\n";
+        for (int i = 0; i < 40; ++i)
+            text += "end\n";
         return text;
     }();
     const std::pair<std::string, std::string> cases[] = {
@@ -69,7 +71,7 @@ TEST(ParseDescriptionTest, RefusesMalformedTextWithTheLineAtFault) {
 
 // A small form class of the tests' own, described by each case's text.
 class TProbeForm : public TForm {
-public:
+  public:
     TLabel* label = nullptr;
     TImage* image = nullptr;
     int clicks = 0;
@@ -79,14 +81,14 @@ public:
 
 PublishedClass<TProbeForm> ProbeClass(std::string_view description) {
     using F = TProbeForm;
-    return PublishedClass<F>("TProbeForm", description,
-                             {PublishedField("label", &F::label), PublishedField("image", &F::image)},
-                             {PublishedMethod("LabelClick", &F::LabelClick),
-                              PublishedMethod("FormKey", &F::FormKey)});
+    return PublishedClass<F>(
+        "TProbeForm", description,
+        {PublishedField("label", &F::label), PublishedField("image", &F::image)},
+        {PublishedMethod("LabelClick", &F::LabelClick), PublishedMethod("FormKey", &F::FormKey)});
 }
 
 class LoadFormTest : public ::testing::Test {
-protected:
+  protected:
     LoadFormTest() : app(std::make_unique<headless::HeadlessPlatform>(desktop)) {}
     headless::Desktop desktop;
     TApplication app;
@@ -95,10 +97,9 @@ protected:
 const char kHeader[] = "object Probe: TProbeForm\n  ClientWidth = 20\n  ClientHeight = 10\n";
 
 TEST_F(LoadFormTest, BindsFieldsAndHandlersByName) {
-    const std::string text = std::string(kHeader) +
-                             "  OnKeyDown = FormKey\n"
-                             "  object label: TLabel\n    Caption = 'hi'\n"
-                             "    OnClick = LabelClick\n  end\nend\n";
+    const std::string text = std::string(kHeader) + "  OnKeyDown = FormKey\n"
+                                                    "  object label: TLabel\n    Caption = 'hi'\n"
+                                                    "    OnClick = LabelClick\n  end\nend\n";
     const auto probeClass = ProbeClass(text);
     TProbeForm form;
     LoadForm(form, probeClass);

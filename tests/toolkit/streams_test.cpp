@@ -24,7 +24,8 @@ std::vector<std::uint8_t> AsStream(const std::vector<std::uint8_t>& file) {
 }
 
 void Put32(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
 TEST(BitmapStreamTest, ReadsTheCommittedPicturesTopRowFirst) {
@@ -66,7 +67,7 @@ TEST(IconFileTest, ReadsBothImagesWithTheirAlpha) {
     ASSERT_EQ(images.size(), 2u);
     EXPECT_EQ(images[0].Width, 16);
     EXPECT_EQ(images[1].Width, 32);
-    EXPECT_EQ(images[0].Argb[0], 0u);                  // transparent corner
+    EXPECT_EQ(images[0].Argb[0], 0u);                   // transparent corner
     EXPECT_EQ(images[0].Argb[6 * 16 + 1], 0xFF000000u); // a black scale mark
 }
 

@@ -19,7 +19,9 @@ std::string Hex(std::uint32_t value, int digits) {
     return buffer;
 }
 
-std::string Str(TPoint p) { return std::to_string(p.x) + "," + std::to_string(p.y); }
+std::string Str(TPoint p) {
+    return std::to_string(p.x) + "," + std::to_string(p.y);
+}
 
 TColor Blend(TColor top, TColor bottom, unsigned alpha) {
     TColor out = 0;
@@ -33,7 +35,7 @@ TColor Blend(TColor top, TColor bottom, unsigned alpha) {
 
 // Draws into a window's pixels, clipped to the rectangle being painted.
 class BufferCanvas final : public Canvas {
-public:
+  public:
     BufferCanvas(TBitmap& target, TRect clip) : target_(target), clip_(clip) {}
 
     void DrawBitmap(const TBitmap& bitmap, TPoint at) override {
@@ -52,11 +54,12 @@ public:
                                       cell.cx - 2, cell.cy - cell.cy / 5 - 2}
                                     .Intersect(clip_);
             for (int y = glyph.top; y < glyph.Bottom(); ++y)
-                for (int x = glyph.left; x < glyph.Right(); ++x) Put(x, y, font.Color);
+                for (int x = glyph.left; x < glyph.Right(); ++x)
+                    Put(x, y, font.Color);
         }
     }
 
-private:
+  private:
     void Put(int x, int y, TColor colour) {
         if (x < 0 || y < 0 || x >= target_.Width || y >= target_.Height) return;
         target_.Pixels[static_cast<std::size_t>(y) * target_.Width + x] = colour;
@@ -244,9 +247,10 @@ void Desktop::SetApplicationActive(bool active) {
 void Desktop::Advance(unsigned ms) {
     const std::uint64_t end = now_ + ms;
     for (;;) {
-        auto next = std::min_element(timers_.begin(), timers_.end(), [](const auto& a, const auto& b) {
-            return a.second.due < b.second.due;
-        });
+        auto next =
+            std::min_element(timers_.begin(), timers_.end(), [](const auto& a, const auto& b) {
+                return a.second.due < b.second.due;
+            });
         if (next == timers_.end() || next->second.due > end) break;
         now_ = next->second.due;
         next->second.due += next->second.interval;
@@ -262,8 +266,9 @@ WindowId Desktop::AddForeignWindow(TRect rect, TColor colour) {
     window->rect = rect;
     window->visible = true;
     window->foreign = true;
-    window->pixels = {rect.width, rect.height,
-                      std::vector<TColor>(static_cast<std::size_t>(rect.width) * rect.height, colour)};
+    window->pixels = {
+        rect.width, rect.height,
+        std::vector<TColor>(static_cast<std::size_t>(rect.width) * rect.height, colour)};
     const WindowId id = window->id;
     windows_.push_back(std::move(window));
     stacking_.push_back(id);
@@ -295,7 +300,9 @@ void Desktop::RunNextStep() {
 
 // --- HeadlessPlatform ------------------------------------------------------------
 
-void HeadlessPlatform::Attach(PlatformEvents& events) { d_.events_ = &events; }
+void HeadlessPlatform::Attach(PlatformEvents& events) {
+    d_.events_ = &events;
+}
 
 void HeadlessPlatform::SetApplicationTitle(std::string_view title) {
     d_.Record("SetApplicationTitle " + std::string(title));
@@ -303,21 +310,27 @@ void HeadlessPlatform::SetApplicationTitle(std::string_view title) {
 
 void HeadlessPlatform::SetApplicationIcon(const std::vector<TIconImage>& images) {
     std::string sizes;
-    for (const TIconImage& image : images) sizes += " " + std::to_string(image.Width);
+    for (const TIconImage& image : images)
+        sizes += " " + std::to_string(image.Width);
     d_.Record("SetApplicationIcon" + sizes);
 }
 
-void HeadlessPlatform::ShowApplicationWindow() { d_.Record("ShowApplicationWindow"); }
+void HeadlessPlatform::ShowApplicationWindow() {
+    d_.Record("ShowApplicationWindow");
+}
 
-void HeadlessPlatform::WaitEvents() { d_.RunNextStep(); }
+void HeadlessPlatform::WaitEvents() {
+    d_.RunNextStep();
+}
 
 WindowId HeadlessPlatform::NewWindow(const WindowSpec& spec) {
     auto window = std::make_unique<Window>();
     window->id = static_cast<WindowId>(d_.nextWindowId_++);
     window->title = spec.Title;
     window->rect = {spec.Position.x, spec.Position.y, spec.Size.cx, spec.Size.cy};
-    window->pixels = {spec.Size.cx, spec.Size.cy,
-                      std::vector<TColor>(static_cast<std::size_t>(spec.Size.cx) * spec.Size.cy, 0)};
+    window->pixels = {
+        spec.Size.cx, spec.Size.cy,
+        std::vector<TColor>(static_cast<std::size_t>(spec.Size.cx) * spec.Size.cy, 0)};
     const WindowId id = window->id;
     d_.windows_.push_back(std::move(window));
     d_.stacking_.push_back(id);
@@ -438,7 +451,9 @@ void HeadlessPlatform::ShowTooltip(std::string_view text, TPoint screenPos) {
     d_.tooltip_ = {true, std::string(text), screenPos};
 }
 
-void HeadlessPlatform::HideTooltip() { d_.tooltip_.visible = false; }
+void HeadlessPlatform::HideTooltip() {
+    d_.tooltip_.visible = false;
+}
 
 TimerId HeadlessPlatform::StartTimer(unsigned intervalMs) {
     if (!d_.timersAvailable) return TimerId::None;
@@ -448,7 +463,9 @@ TimerId HeadlessPlatform::StartTimer(unsigned intervalMs) {
     return id;
 }
 
-void HeadlessPlatform::StopTimer(TimerId timer) { d_.timers_.erase(timer); }
+void HeadlessPlatform::StopTimer(TimerId timer) {
+    d_.timers_.erase(timer);
+}
 
 DialogId HeadlessPlatform::NewDialog(const DialogSpec& spec) {
     Dialog dialog;
@@ -491,7 +508,8 @@ ModalOutcome HeadlessPlatform::RunDialog(DialogId dialog, TPoint topLeft) {
     find().visible = true;
     d_.activeDialog_ = dialog;
     d_.Record("RunDialog " + Str(topLeft));
-    while (!find().result) d_.RunNextStep();
+    while (!find().result)
+        d_.RunNextStep();
     Dialog& shown = find();
     shown.visible = false;
     const bool wasActive = d_.activeDialog_ == dialog;

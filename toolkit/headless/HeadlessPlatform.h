@@ -53,7 +53,7 @@ struct Tooltip {
 };
 
 class Desktop {
-public:
+  public:
     // virtualScreen is measured from the primary monitor's top-left; its
     // left and top are negative when a monitor lies left of or above it.
     explicit Desktop(TRect virtualScreen = {0, 0, 1920, 1080});
@@ -107,7 +107,7 @@ public:
     void Then(std::function<void()> step) { script_.push_back(std::move(step)); }
     void RunNextStep();
 
-private:
+  private:
     friend class HeadlessPlatform;
 
     void Record(std::string call) { calls_.push_back(std::move(call)); }
@@ -146,7 +146,7 @@ private:
 };
 
 class HeadlessPlatform final : public Platform {
-public:
+  public:
     explicit HeadlessPlatform(Desktop& desktop) : d_(desktop) {}
 
     void Attach(PlatformEvents& events) override;
@@ -182,7 +182,7 @@ public:
     ModalOutcome RunDialog(DialogId dialog, TPoint topLeft) override;
     void DisposeDialog(DialogId dialog) override;
 
-private:
+  private:
     Desktop& d_;
 };
 
