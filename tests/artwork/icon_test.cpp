@@ -71,7 +71,9 @@ TEST(Icon, AlphaAndMaskAgree) {
                 ASSERT_TRUE(p.a == 0 || p.a == 255) << x << ", " << y;
                 EXPECT_EQ(image.maskBits[std::size_t(y) * image.pixels.width + x], p.a == 0)
                     << x << ", " << y;
-                if (p.a == 0) EXPECT_EQ(p, (Rgba{0, 0, 0, 0})) << x << ", " << y;
+                if (p.a == 0) {
+                    EXPECT_EQ(p, (Rgba{0, 0, 0, 0})) << x << ", " << y;
+                }
             }
     }
 }
@@ -151,17 +153,22 @@ TEST(Icon, LargeImageRowsWithinOne) {
             EXPECT_LE(ChannelDistance(Colour(image.pixels.At(x, row.y)), HexColour(expected)), 1)
                 << "pixel (" << x << ", " << row.y << ")";
         }
-    for (int x = 1; x <= 30; ++x)
-        if (!IsLargeMark(x, 12)) EXPECT_EQ(ToHex(Colour(image.pixels.At(x, 12))), "59A9C9") << x;
+    for (int x = 1; x <= 30; ++x) {
+        if (!IsLargeMark(x, 12)) {
+            EXPECT_EQ(ToHex(Colour(image.pixels.At(x, 12))), "59A9C9") << x;
+        }
+    }
 }
 
 TEST(Icon, LargeImageMarksExactly) {
     const IconImage image = DecodedIcon(1);
     for (int y = 12; y <= 13; ++y)
-        for (int x = 0; x < 32; ++x)
-            if (IsLargeMark(x, y))
+        for (int x = 0; x < 32; ++x) {
+            if (IsLargeMark(x, y)) {
                 EXPECT_EQ(ToHex(Colour(image.pixels.At(x, y))), y == 12 ? "040404" : "050505")
                     << "mark at (" << x << ", " << y << ")";
+            }
+        }
 }
 
 TEST(Icon, LargeImageOddRowsRepeatTheSmallBar) {

@@ -123,8 +123,12 @@ TEST(RulerLogo, LetterMetrics) {
         SCOPED_TRACE(std::string("letter ") + letter.name + " (" + std::to_string(letter.index) +
                      ")");
         const Box box = SolidBox(artwork::LogoLetterCoverage(letter.index));
-        if (letter.left != kFree) EXPECT_NEAR(box.left, letter.left, 1);
-        if (letter.right != kFree) EXPECT_NEAR(box.right, letter.right, 1);
+        if (letter.left != kFree) {
+            EXPECT_NEAR(box.left, letter.left, 1);
+        }
+        if (letter.right != kFree) {
+            EXPECT_NEAR(box.right, letter.right, 1);
+        }
         EXPECT_NEAR(box.top, letter.top, 1);
         EXPECT_EQ(box.bottom, letter.bottom);
     }
