@@ -181,7 +181,6 @@ void TApplication::Run() {
 }
 
 void TApplication::ShowException(const std::exception& error) {
-    std::fprintf(stderr, "%s: %s\n", title_.empty() ? "error" : title_.c_str(), error.what());
     try {
         const DialogId box = platform_->NewDialog({title_, mtError, error.what()});
         struct Disposer {
@@ -191,8 +190,9 @@ void TApplication::ShowException(const std::exception& error) {
         } disposer{*platform_, box};
         ExecuteModal(box, poScreenCenter);
     } catch (const std::exception& boxError) {
-        // Nowhere left to show it; the message is on stderr already.
-        std::fprintf(stderr, "error box failed: %s\n", boxError.what());
+        // Nowhere left to show either message but stderr.
+        std::fprintf(stderr, "ulmekruler: %s (the error box failed: %s)\n", error.what(),
+                     boxError.what());
     }
 }
 
@@ -276,6 +276,9 @@ int RunProgram(const std::function<std::unique_ptr<Platform>()>& makePlatform,
     try {
         programMain();
     } catch (const std::exception& error) {
+        // A start that failed is worth a line for whoever launched it, since
+        // the box may not be seen (no window manager, a script).
+        std::fprintf(stderr, "ulmekruler: %s\n", error.what());
         app->ShowException(error);
         return 1;
     }
