@@ -100,6 +100,15 @@ std::vector<std::uint8_t> PngFile(const RgbImage& image);
 RgbImage Crop(const RgbImage& image, int left, int top, int width, int height);
 RgbImage ScaleNearest(const RgbImage& image, int factor);
 // The logo's part of the ruler image, glow included, eight times enlarged.
+struct Area {
+    int left;
+    int top;
+    int width;
+    int height;
+};
+// The glow's reach around the lettering, stopping short of the numerals.
+constexpr Area kLogoCloseUpArea{3, 0, 138, 35};
+constexpr int kLogoCloseUpScale = 8;
 RgbImage LogoCloseUp();
 
 } // namespace artwork

@@ -228,8 +228,8 @@ RgbImage ScaleNearest(const RgbImage& image, int factor) {
 }
 
 RgbImage LogoCloseUp() {
-    // The glow's reach around the lettering, stopping short of the numerals.
-    return ScaleNearest(Crop(RulerImage(), 3, 0, 138, 35), 8);
+    const Area a = kLogoCloseUpArea;
+    return ScaleNearest(Crop(RulerImage(), a.left, a.top, a.width, a.height), kLogoCloseUpScale);
 }
 
 } // namespace artwork

@@ -36,27 +36,41 @@ TEST(Regeneration, CommittedFilesMatchTheDrawingByteForByte) {
     }
 }
 
-TEST(Regeneration, RulerFileLayout) {
-    const Bytes file = ReadCommittedFile("assets/ruler.bmp");
-    ASSERT_EQ(file.size(), 102710u);
-    EXPECT_EQ(file[0], 'B');
-    EXPECT_EQ(file[1], 'M');
-    EXPECT_EQ(U32At(file, 2), 102710u);
-    EXPECT_EQ(U32At(file, 10), 14u + 40u);
-    EXPECT_EQ(U32At(file, 14), 40u);
-    EXPECT_EQ(U32At(file, 18), 534u);
-    EXPECT_EQ(U32At(file, 22), 64u) << "positive height: rows stored bottom-up";
-    EXPECT_EQ(U16At(file, 26), 1);
-    EXPECT_EQ(U16At(file, 28), 24);
-    EXPECT_EQ(U32At(file, 30), 0u) << "no compression";
-    EXPECT_EQ(U32At(file, 34), 102656u);
-    EXPECT_EQ(U32At(file, 38), 2834u);
-    EXPECT_EQ(U32At(file, 42), 2834u);
-    EXPECT_EQ(U32At(file, 46), 0u) << "no palette";
-    for (int row = 0; row < 64; ++row) {
-        const std::size_t padding = 54 + std::size_t(row) * 1604 + 1602;
-        EXPECT_EQ(file[padding], 0) << row;
-        EXPECT_EQ(file[padding + 1], 0) << row;
+struct BitmapLayout {
+    const char* path;
+    std::uint32_t fileSize;
+    std::uint32_t width;
+    std::uint32_t height;
+    std::uint32_t rowBytes; // padded to four bytes
+};
+
+const BitmapLayout kBitmaps[] = {
+    {"assets/ruler.bmp", 102710, 534, 64, 1604},
+    {"assets/tick.bmp", 822, 16, 16, 48},
+};
+
+TEST(Regeneration, BitmapFileLayouts) {
+    for (const BitmapLayout& layout : kBitmaps) {
+        SCOPED_TRACE(layout.path);
+        const Bytes file = ReadCommittedFile(layout.path);
+        ASSERT_EQ(file.size(), layout.fileSize);
+        EXPECT_EQ(file[0], 'B');
+        EXPECT_EQ(file[1], 'M');
+        EXPECT_EQ(U32At(file, 2), layout.fileSize);
+        EXPECT_EQ(U32At(file, 10), 14u + 40u);
+        EXPECT_EQ(U32At(file, 14), 40u);
+        EXPECT_EQ(U32At(file, 18), layout.width);
+        EXPECT_EQ(U32At(file, 22), layout.height) << "positive height: rows stored bottom-up";
+        EXPECT_EQ(U16At(file, 26), 1);
+        EXPECT_EQ(U16At(file, 28), 24);
+        EXPECT_EQ(U32At(file, 30), 0u) << "no compression";
+        EXPECT_EQ(U32At(file, 34), layout.rowBytes * layout.height);
+        EXPECT_EQ(U32At(file, 38), 2834u);
+        EXPECT_EQ(U32At(file, 42), 2834u);
+        EXPECT_EQ(U32At(file, 46), 0u) << "no palette";
+        for (std::uint32_t row = 0; row < layout.height; ++row)
+            for (std::uint32_t pad = layout.width * 3; pad < layout.rowBytes; ++pad)
+                EXPECT_EQ(file[54 + row * layout.rowBytes + pad], 0) << "row " << row;
     }
 }
 

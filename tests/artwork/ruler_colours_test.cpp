@@ -121,15 +121,18 @@ const PlainArea kPlainAreas[] = {
     {"behind >>", 338, 369, 7, 29},
     {"behind Exit", 506, 527, 4, 15},
     {"right of the logo above the numerals", 137, 529, 4, 34},
+    {"between the marks above the bottom shade", 20, 529, 43, 43},
 };
 
 TEST(RulerColours, PlainGradientWhereNothingIsDrawn) {
     for (const PlainArea& area : kPlainAreas)
         for (int y = area.top; y <= area.bottom; ++y)
-            for (int x = area.left; x <= area.right; ++x)
+            for (int x = area.left; x <= area.right; ++x) {
+                if (y >= 43 && IsMarkColumn(x)) continue;
                 ASSERT_LE(ChannelDistance(RulerPixel(x, y), GradientColour(y)), 2)
                     << area.name << ": pixel (" << x << ", " << y << ") is "
                     << ToHex(RulerPixel(x, y)) << ", row colour " << ToHex(GradientColour(y));
+            }
 }
 
 TEST(RulerColours, EveryRowIsOneColourAcrossThePlainBar) {

@@ -59,14 +59,6 @@ const artwork::Rgb& TickPixel(int x, int y) {
     return CommittedTick().At(x, y);
 }
 
-TEST(Tick, FileLayout) {
-    const Bytes file = ReadCommittedFile("assets/tick.bmp");
-    ASSERT_EQ(file.size(), 822u);
-    EXPECT_EQ(U32At(file, 10), 54u);
-    EXPECT_EQ(U32At(file, 18), 16u);
-    EXPECT_EQ(U32At(file, 22), 16u);
-}
-
 TEST(Tick, EveryPixelAsDesigned) {
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x)
