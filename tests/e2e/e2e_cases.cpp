@@ -194,9 +194,10 @@ void ClickThrough(Desktop* screen, const Options& options) {
     const Window backdrop = BackdropUnder(run);
     screen->WaitUntil([&] { return Mismatches(run, kTickStart).empty(); }, Ms(3000), "the ruler drawn");
     // A press on the bar must not reach the window beneath: the next press
-    // the backdrop sees is the band's, which comes after it.
+    // the backdrop sees is the band's, which comes after it. (The right
+    // button: a left press on the bar would begin a drag.)
     const Point bar = run.At({400, 40}), band = run.At({300, 56});
-    screen->Click(bar);
+    screen->Click(bar, 3);
     screen->Click(band);
     Point got = WaitBackdropPress(*screen, backdrop, "a click on the band");
     Expect(got == band, "the window beneath got a press at " + Show(got) + ", not the band's " + Show(band));
@@ -304,19 +305,43 @@ void Drag(Desktop* screen, const Options& options) {
     const Point grip = run.At({450, 40});
     s.MoveTo(grip);
     s.Button(1, true);
-    // The first step shows that the move has begun, whoever runs it.
-    s.MoveTo(Plus(grip, 5, 5));
-    run.WaitPos(Plus(start, 5, 5), "the first step of the drag");
-    for (int step = 1; step <= 5; ++step) s.MoveTo(Plus(grip, 20 * step, -12 * step));
+    // Whoever runs the move takes over from where the pointer is when the
+    // program asks for it, which the harness cannot see: creep a pixel at a
+    // time until the window follows, then the window must keep the pointer's
+    // place within it for the rest of the drag.
+    Point pointer = grip;
+    std::vector<Point> path{grip};
+    for (int step = 1; run.Pos() == start; ++step) {
+        Expect(step <= 20, "the window does not follow the pointer");
+        pointer = Plus(grip, step, 0);
+        path.push_back(pointer);
+        s.MoveTo(pointer);
+        try {
+            s.WaitUntil([&] { return run.Pos() != start; }, Ms(250), "the move to begin");
+        } catch (const Failure&) {
+        }
+    }
+    const Point travel{120, -70};
+    for (int step = 1; step <= 4; ++step) s.MoveTo(Plus(pointer, travel.x * step / 4, travel.y * step / 4));
     s.Button(1, false);
-    run.WaitPos(Plus(start, 100, -60), "the drag");
+    const Point end = Plus(pointer, travel.x, travel.y);
+    // The window ends where the pointer's travel from one of the places the
+    // move may have begun at puts it.
+    bool matched = false;
+    s.WaitUntil([&] {
+        const Point p = run.Pos();
+        for (Point from : path) matched |= p == Plus(start, end.x - from.x, end.y - from.y);
+        return matched;
+    }, Ms(3000), "the window to end the drag by the pointer's travel (at " + Show(run.Pos()) + ")");
     run.WaitTick(kTickStart, "the drag");
     Expect(run.Readout() == readout, "the readout changed in the drag");
-    // Released: the pointer moves on alone.
-    s.MoveTo(Plus(grip, 150, 0));
-    s.Sync();
+    // Released: the pointer moves on alone, and the keys go on from here
+    // once the move has let go of the keyboard.
+    const Point dropped = run.Pos();
+    s.MoveTo(Plus(end, 150, 0));
+    s.WaitUntilPolled([&] { return s.KeyboardFree(); }, Ms(3000), Ms(10), "the move to let go of the keyboard");
     s.Chord({}, XK_Right);
-    run.WaitPos(Plus(start, 101, -60), "Right after the drag");
+    run.WaitPos(Plus(dropped, 1, 0), "Right after the drag");
 }
 
 // --- info box ----------------------------------------------------------------
@@ -416,21 +441,20 @@ void InfoBox(Desktop* screen, const Options& options) {
     }
 }
 
-void InfoBoxAtTopLeft(Desktop* screen, const Options& options) {
+void InfoBoxAtTop(Desktop* screen, const Options& options) {
     RulerRun run(*screen, options);
     Desktop& s = *screen;
     run.WaitActive();
-    // Up to the top edge and far enough off the left edge that centring
-    // gives the box a negative left and top: both become 0.
+    // Up against the top edge, centring gives the box a negative top: it
+    // becomes 0, and the left stays centred. (A negative left cannot be had
+    // by a click: the logo would be off the screen first.)
     const Point start = run.Pos();
     for (int i = 0; i < start.y / 10; ++i) s.Chord({XK_Shift_L}, XK_Up);
     for (int i = 0; i < start.y % 10; ++i) s.Chord({}, XK_Up);
-    const int left = -200;
-    for (int i = 0; i < (start.x - left) / 10; ++i) s.Chord({XK_Shift_L}, XK_Left);
-    run.WaitPos({start.x - (start.x - left) / 10 * 10, 0}, "the arrow keys");
+    run.WaitPos({start.x, 0}, "the arrow keys");
     Box box = OpenInfoBox(run);
     ExpectPlacedOnRuler(run, box);
-    Expect(box.outer.y == 0 && box.outer.x == 0, "the box is not at the clamped corner");
+    Expect(box.outer.y == 0, "the box's top is not at the screen's top");
     s.Chord({}, XK_Return);
     ExpectBackOnTop(run, box.window, "Enter");
 }
@@ -469,7 +493,7 @@ const std::map<std::string, CaseFn> kCases = {
     {"start-position", StartPosition}, {"identity", Identity},      {"opacity", Opacity},
     {"pixels", Pixels},                {"click-through", ClickThrough}, {"keys", Keys},
     {"arrow-labels", ArrowLabels},     {"drag", Drag},              {"info-box", InfoBox},
-    {"info-box-top-left", InfoBoxAtTopLeft}, {"exit-label", ExitLabel},
+    {"info-box-at-top", InfoBoxAtTop}, {"exit-label", ExitLabel},
     {"wm-close", WindowManagerClose},  {"no-display", NoDisplay},
 };
 

@@ -109,7 +109,16 @@ std::string Program::Stderr() {
 
 // --- the screen -----------------------------------------------------------
 
+namespace {
+
+// Windows come and go while the harness looks at them; a query on one that
+// just went is no failure of the case.
+int IgnoreVanishedWindows(Display*, XErrorEvent*) { return 0; }
+
+} // namespace
+
 Desktop::Desktop() : dpy_(XOpenDisplay(nullptr)), root_(0) {
+    XSetErrorHandler(IgnoreVanishedWindows);
     if (dpy_ == nullptr) throw Failure("the harness cannot open the X display");
     root_ = DefaultRootWindow(dpy_);
     int base = 0, error = 0, major = 0, minor = 0;
@@ -157,6 +166,22 @@ void Desktop::WaitUntil(const std::function<bool()>& condition, Ms timeout, cons
         if (Clock::now() >= deadline) throw Failure("timed out after " + std::to_string(timeout.count()) + " ms waiting for " + what);
         Pump(deadline);
     }
+}
+
+void Desktop::WaitUntilPolled(const std::function<bool()>& condition, Ms timeout, Ms step,
+                              const std::string& what) {
+    const auto deadline = Clock::now() + timeout;
+    while (!condition()) {
+        if (Clock::now() >= deadline) throw Failure("timed out after " + std::to_string(timeout.count()) + " ms waiting for " + what);
+        Pump(std::min(deadline, Clock::now() + step));
+    }
+}
+
+bool Desktop::KeyboardFree() {
+    if (XGrabKeyboard(dpy_, root_, False, GrabModeAsync, GrabModeAsync, CurrentTime) != GrabSuccess) return false;
+    XUngrabKeyboard(dpy_, CurrentTime);
+    XSync(dpy_, False);
+    return true;
 }
 
 std::string Desktop::Name(Window w) {
@@ -229,7 +254,7 @@ Window Desktop::TransientFor(Window w) {
 }
 
 Window Desktop::FindViewable(const std::string& name, std::optional<pid_t> pid) {
-    // Clients sit on the root, or one level down inside a frame.
+    // Clients sit on the root, or inside a window manager's frame.
     std::function<Window(Window, int)> search = [&](Window parent, int depth) -> Window {
         Window rootReturn = 0, parentReturn = 0, *children = nullptr;
         unsigned int count = 0;
@@ -241,13 +266,36 @@ Window Desktop::FindViewable(const std::string& name, std::optional<pid_t> pid) 
             const bool pidMatches = !pid || (!pids.empty() && pids[0] == *pid);
             if (pidMatches && Name(w) == name && Viewable(w))
                 found = w;
-            else if (depth < 2)
+            else if (depth < 3)
                 found = search(w, depth + 1);
         }
         if (children != nullptr) XFree(children);
         return found;
     };
     return search(root_, 1);
+}
+
+std::string Desktop::Describe() {
+    std::string text;
+    std::function<void(Window, int)> walk = [&](Window parent, int depth) {
+        Window rootReturn = 0, parentReturn = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(dpy_, parent, &rootReturn, &parentReturn, &children, &count)) return;
+        for (unsigned int i = 0; i < count; ++i) {
+            const std::string name = Name(children[i]);
+            if (!name.empty()) {
+                const auto pid = Cardinals(children[i], "_NET_WM_PID");
+                const Point size = SizeOf(children[i]);
+                text += " \"" + name + "\" pid " + (pid.empty() ? "-" : std::to_string(pid[0])) + " " +
+                        std::to_string(size.x) + "x" + std::to_string(size.y) + " at " + Show(RootPos(children[i])) +
+                        (Viewable(children[i]) ? " viewable;" : " not viewable;");
+            }
+            if (depth < 3) walk(children[i], depth + 1);
+        }
+        if (children != nullptr) XFree(children);
+    };
+    walk(root_, 1);
+    return text;
 }
 
 Window Desktop::ActiveWindow() {
@@ -285,8 +333,27 @@ bool Desktop::WindowManagerRunning() { return !Cardinals(root_, "_NET_SUPPORTING
 bool Desktop::CompositorRunning() { return XGetSelectionOwner(dpy_, AtomOf("_NET_WM_CM_S0")) != None; }
 
 void Desktop::WaitForWindowManager() {
-    // The window manager announces itself on the root: a property change.
+    // The window manager announces itself on the root before it is done
+    // starting, and a window mapped in between may never be managed. So a
+    // probe window is mapped and the wait ends once the manager has taken
+    // it on (WM_STATE set on it); a probe lost that way is mapped again.
     WaitUntil([&] { return WindowManagerRunning(); }, Ms(10000), "the window manager");
+    XSetWindowAttributes attributes{};
+    attributes.event_mask = PropertyChangeMask;
+    const Window probe = XCreateWindow(dpy_, root_, 0, 0, 10, 10, 0, CopyFromParent, InputOutput, CopyFromParent,
+                                       CWEventMask, &attributes);
+    for (int attempt = 1;; ++attempt) {
+        XMapWindow(dpy_, probe);
+        try {
+            WaitUntil([&] { return !Cardinals(probe, "WM_STATE").empty(); }, Ms(1000), "");
+            break;
+        } catch (const Failure&) {
+            if (attempt == 10) throw Failure("the window manager does not manage windows");
+            XUnmapWindow(dpy_, probe);
+        }
+    }
+    XDestroyWindow(dpy_, probe);
+    XSync(dpy_, False);
 }
 
 void Desktop::WaitForCompositor() {
@@ -330,7 +397,14 @@ Window Desktop::Backdrop(Rect r, std::uint32_t rgb) {
     XMapWindow(dpy_, w);
     XLowerWindow(dpy_, w);
     XSync(dpy_, False);
+    backdrops_.push_back(w);
     return w;
+}
+
+void Desktop::ClearBackdrops() {
+    for (Window w : backdrops_) XDestroyWindow(dpy_, w);
+    backdrops_.clear();
+    XSync(dpy_, False);
 }
 
 void Desktop::MoveTo(Point root) {

@@ -91,6 +91,11 @@ public:
     void Watch(Program* program) { watched_ = program; }
     // Re-checks condition after every wake-up; throws with what on time-out.
     void WaitUntil(const std::function<bool()>& condition, Ms timeout, const std::string& what);
+    // For conditions that no event announces: looked at again every step.
+    void WaitUntilPolled(const std::function<bool()>& condition, Ms timeout, Ms step, const std::string& what);
+    // Whether no other client holds the keyboard (a window manager's
+    // interactive move does until it ends).
+    bool KeyboardFree();
     // The events logged so far, oldest first; cases take what they need.
     std::deque<XEvent>& Events() { return events_; }
 
@@ -104,10 +109,12 @@ public:
     // Left, right, top, bottom of the window manager's frame around w.
     std::vector<long> FrameExtents(Window w);
     Window TransientFor(Window w);
-    // A viewable top-level client (at most two levels below the root) named
+    // A viewable top-level client (at most three levels below the root) named
     // name, whose process is pid when pid is given.
     Window FindViewable(const std::string& name, std::optional<pid_t> pid = std::nullopt);
     Window ActiveWindow();
+    // Every named window with its state, for the message of a failed case.
+    std::string Describe();
     bool HasState(Window w, const char* state);
     void Select(Window w, long mask);
     // Asks the window manager to close w, as a title bar's close button does.
@@ -123,6 +130,8 @@ public:
     // An override-redirect window of one colour at the bottom of the stack,
     // beneath everything the window manager shows; it logs its presses.
     Window Backdrop(Rect rootRect, std::uint32_t rgb);
+    // Takes away every backdrop, so the next case's is the only one.
+    void ClearBackdrops();
 
     // --- input -----------------------------------------------------------
     void MoveTo(Point root);
@@ -140,6 +149,7 @@ private:
     unsigned long damage_ = 0;
     Program* watched_ = nullptr;
     std::deque<XEvent> events_;
+    std::vector<Window> backdrops_;
 };
 
 } // namespace e2e

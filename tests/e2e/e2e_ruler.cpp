@@ -6,13 +6,18 @@ RulerRun::RulerRun(Desktop& s, const Options& options)
     : screen(s), program(options.program), ruler_(ReadBmp(options.assets + "/ruler.bmp")),
       tick_(ReadBmp(options.assets + "/tick.bmp")) {
     screen.Watch(&program);
-    screen.WaitUntil(
-        [&] {
-            if (program.ExitCode()) throw Failure("the program ended at start: " + program.Stderr());
-            window = screen.FindViewable("UlmekRuler", program.Pid());
-            return window != 0 && screen.SizeOf(window) == Point{kWidth, kHeight};
-        },
-        Ms(10000), "the ruler window to be on the screen");
+    try {
+        screen.WaitUntil(
+            [&] {
+                if (program.ExitCode()) throw Failure("the program ended at start: " + program.Stderr());
+                window = screen.FindViewable("UlmekRuler", program.Pid());
+                return window != 0 && screen.SizeOf(window) == Point{kWidth, kHeight};
+            },
+            Ms(10000), "");
+    } catch (const Failure& failure) {
+        throw Failure(std::string(failure.what()) + "; no ruler window on the screen, windows: " +
+                      screen.Describe());
+    }
     startToViewable = std::chrono::duration_cast<Ms>(Clock::now() - program.Started());
     screen.Select(window, StructureNotifyMask | PropertyChangeMask);
 }
@@ -44,8 +49,13 @@ void RulerRun::WaitTick(int left, const std::string& after) {
 
 void RulerRun::WaitPos(Point root, const std::string& after) {
     Point seen;
-    screen.WaitUntil([&] { return (seen = Pos()) == root; }, Ms(3000),
-                     "the window at " + Show(root) + " after " + after + " (last seen at " + Show(seen) + ")");
+    try {
+        screen.WaitUntil([&] { return (seen = Pos()) == root; }, Ms(3000), "");
+    } catch (const Failure&) {
+        const auto code = program.ExitCode();
+        throw Failure("the window is not at " + Show(root) + " after " + after + " but at " + Show(seen) +
+                      (code ? ", the program ended with " + std::to_string(*code) + ": " + program.Stderr() : ""));
+    }
 }
 
 void RulerRun::WaitActive() {

@@ -35,7 +35,10 @@ constexpr Rect kReadout{225, 7, 75, 23};
 class RulerRun {
 public:
     RulerRun(Desktop& screen, const Options& options);
-    ~RulerRun() { screen.Watch(nullptr); }
+    ~RulerRun() {
+        screen.Watch(nullptr);
+        screen.ClearBackdrops();
+    }
     RulerRun(const RulerRun&) = delete;
     RulerRun& operator=(const RulerRun&) = delete;
 

@@ -65,6 +65,7 @@ bool X11Platform::Dispatch(XEvent& event) {
     }
     if (X11Dialog* dialog = FindDialog(event.xany.window)) return DispatchToDialog(*dialog, event);
     if (X11Window* w = FindX(event.xany.window)) return DispatchToWindow(*w, event);
+    if (X11Window* w = FindByFrame(event.xany.window)) return DispatchToFrame(*w, event);
     return false;
 }
 
@@ -96,10 +97,16 @@ bool X11Platform::DispatchToWindow(X11Window& w, XEvent& event) {
         w.viewable = false;
         return false;
     case ConfigureNotify: {
+        // Inside a frame, a real notification is relative to the frame and
+        // the frame's own tells the place; a synthetic one is in root
+        // coordinates, as the window manager sends it.
+        const XConfigureEvent& e = event.xconfigure;
+        if (!e.send_event && w.frame != 0) return false;
         bool reported = false;
-        ReadRootPosition(w, event.xconfigure, reported);
+        NoteRootPosition(w, {e.x, e.y}, reported);
         return reported;
     }
+    case ReparentNotify: TrackFrame(w, event.xreparent); return false;
     case ClientMessage:
         if (event.xclient.message_type != atoms_.WM_PROTOCOLS) return false;
         if (static_cast<Atom>(event.xclient.data.l[0]) == atoms_.WM_DELETE_WINDOW) {

@@ -96,6 +96,10 @@ struct X11Window {
     bool topmost = false;
     bool inputEnabled = true;
     Cursor cursor = 0;
+    // The window manager's frame around it, watched so that moves of the
+    // frame (an interactive move) are known as they happen.
+    Window frame = 0;
+    TPoint offsetInFrame;
 };
 
 struct X11Dialog;
@@ -186,7 +190,10 @@ private:
     void CopyToScreen(X11Window& w, TRect rect);
     void RunOwnMoveLoop(X11Window& w, TPoint pointerRoot);
     bool DispatchOwnMove(XEvent& event);
-    void ReadRootPosition(X11Window& w, const XConfigureEvent& event, bool& reported);
+    void NoteRootPosition(X11Window& w, TPoint root, bool& reported);
+    X11Window* FindByFrame(Window frame);
+    bool DispatchToFrame(X11Window& w, const XEvent& event);
+    void TrackFrame(X11Window& w, const XReparentEvent& event);
     TPoint ToRoot(TPoint p) const { return {p.x + primaryOrigin_.x, p.y + primaryOrigin_.y}; }
     TPoint FromRoot(TPoint p) const { return {p.x - primaryOrigin_.x, p.y - primaryOrigin_.y}; }
 

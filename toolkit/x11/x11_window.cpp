@@ -198,13 +198,11 @@ void X11Platform::SetWindowCursor(WindowId window, TCursor cursor) {
     XFlush(display_);
 }
 
-void X11Platform::SetMouseCapture(WindowId window) {
-    X11Window* w = Find(window);
-    if (w == nullptr) return;
-    // Turns the press's implicit grab into an explicit one that lasts until
-    // the toolkit lets go, as a capture does.
-    XGrabPointer(display_, w->xid, False, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
-                 GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
+void X11Platform::SetMouseCapture(WindowId) {
+    // The toolkit captures only while a button it saw go down is held, and
+    // X already gives every pointer event to the pressed window until all
+    // buttons are up (the implicit grab). An explicit grab on top would only
+    // race with the release that is already on its way.
 }
 
 void X11Platform::ReleaseMouseCapture() {
@@ -269,13 +267,35 @@ bool X11Platform::DispatchOwnMove(XEvent& event) {
     return true;
 }
 
-void X11Platform::ReadRootPosition(X11Window& w, const XConfigureEvent& event, bool& reported) {
-    TPoint root{event.x, event.y};
-    if (!event.send_event) {
-        // A real notification is relative to the window manager's frame.
-        Window child = 0;
-        XTranslateCoordinates(display_, w.xid, root_, 0, 0, &root.x, &root.y, &child);
+X11Window* X11Platform::FindByFrame(Window frame) {
+    for (const auto& [id, window] : windows_)
+        if (window->frame != 0 && window->frame == frame) return window.get();
+    return nullptr;
+}
+
+void X11Platform::TrackFrame(X11Window& w, const XReparentEvent& event) {
+    if (w.frame != 0) XSelectInput(display_, w.frame, NoEventMask);
+    w.frame = event.parent == root_ ? 0 : event.parent;
+    w.offsetInFrame = {event.x, event.y};
+    // Some window managers tell the client nothing until a move has ended;
+    // the frame's own notifications come with every step.
+    if (w.frame != 0) XSelectInput(display_, w.frame, StructureNotifyMask);
+}
+
+bool X11Platform::DispatchToFrame(X11Window& w, const XEvent& event) {
+    if (event.type == DestroyNotify) {
+        w.frame = 0;
+        return false;
     }
+    if (event.type != ConfigureNotify) return false;
+    const XConfigureEvent& e = event.xconfigure;
+    bool reported = false;
+    NoteRootPosition(w, {e.x + e.border_width + w.offsetInFrame.x, e.y + e.border_width + w.offsetInFrame.y},
+                     reported);
+    return reported;
+}
+
+void X11Platform::NoteRootPosition(X11Window& w, TPoint root, bool& reported) {
     auto own = std::find(w.pendingMoves.begin(), w.pendingMoves.end(), root);
     if (own != w.pendingMoves.end()) {
         w.pendingMoves.erase(w.pendingMoves.begin(), own + 1);
