@@ -21,7 +21,7 @@ constexpr double kSlant = 0.2679491924311227;
 // The shear keeps this row in place, so the baseline does not move sideways.
 constexpr double kShearPivotRow = 26.0;
 // Half the stroke width: hairlines on the way up, a heavier brush going down.
-constexpr double kUpstrokeRadius = 0.80;
+constexpr double kUpstrokeRadius = 0.70;
 constexpr double kDownstrokeRadius = 1.15;
 // A brush touches down and lifts off narrower than it draws.
 constexpr double kTaperLength = 2.0;
