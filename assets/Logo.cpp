@@ -7,7 +7,6 @@
 #include "LogoStrokes.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 
 namespace artwork {
@@ -28,9 +27,8 @@ constexpr double kTaperLength = 2.0;
 constexpr double kTaperedRadiusShare = 0.6;
 
 constexpr int kSamplesPerPixel = 16;
-// The part of the ruler image the lettering may touch, with room to spare.
-constexpr int kAreaLeft = 0;
-constexpr int kAreaTop = 0;
+// The top-left part of the ruler image that the lettering may touch, with
+// room to spare.
 constexpr int kAreaWidth = 144;
 constexpr int kAreaHeight = 40;
 
@@ -82,31 +80,35 @@ double TaperFactor(double distanceFromEnd) {
     return kTaperedRadiusShare + (1 - kTaperedRadiusShare) * t * (2 - t);
 }
 
-std::vector<BrushPoint> BrushPath(const Stroke& stroke) {
+// The stroke's centre line, slanted, in short straight steps, each point
+// with the brush's half width for the direction the pen moves there.
+std::vector<BrushPoint> FlattenedStroke(const Stroke& stroke) {
     constexpr int kStepsPerCurve = 32;
-    std::vector<Point> sheared;
-    std::vector<double> radii;
+    std::vector<BrushPoint> path;
     for (std::size_t i = 0; i + 3 < stroke.points.size(); i += 3) {
-        std::array<Point, 4> curve{};
-        for (int k = 0; k < 4; ++k)
-            curve[std::size_t(k)] = stroke.points[i + std::size_t(k)];
+        const Point* curve = &stroke.points[i];
         for (int step = (i == 0 ? 0 : 1); step <= kStepsPerCurve; ++step) {
             const double t = double(step) / kStepsPerCurve;
-            sheared.push_back(Sheared(CubicAt(curve.data(), t)));
-            radii.push_back(RadiusForDirection(CubicTangent(curve.data(), t)));
+            const Point at = Sheared(CubicAt(curve, t));
+            path.push_back({at.x, at.y, RadiusForDirection(CubicTangent(curve, t))});
         }
     }
-    std::vector<double> arc(sheared.size(), 0.0);
-    for (std::size_t i = 1; i < sheared.size(); ++i)
-        arc[i] = arc[i - 1] +
-                 std::hypot(sheared[i].x - sheared[i - 1].x, sheared[i].y - sheared[i - 1].y);
-    std::vector<BrushPoint> path;
-    for (std::size_t i = 0; i < sheared.size(); ++i) {
-        double radius = radii[i];
-        if (stroke.taperStart) radius *= TaperFactor(arc[i]);
-        if (stroke.taperEnd) radius *= TaperFactor(arc.back() - arc[i]);
-        path.push_back({sheared[i].x, sheared[i].y, radius});
+    return path;
+}
+
+void TaperEnds(std::vector<BrushPoint>& path, bool start, bool end) {
+    std::vector<double> arc(path.size(), 0.0);
+    for (std::size_t i = 1; i < path.size(); ++i)
+        arc[i] = arc[i - 1] + std::hypot(path[i].x - path[i - 1].x, path[i].y - path[i - 1].y);
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        if (start) path[i].radius *= TaperFactor(arc[i]);
+        if (end) path[i].radius *= TaperFactor(arc.back() - arc[i]);
     }
+}
+
+std::vector<BrushPoint> BrushPath(const Stroke& stroke) {
+    std::vector<BrushPoint> path = FlattenedStroke(stroke);
+    TaperEnds(path, stroke.taperStart, stroke.taperEnd);
     return path;
 }
 
@@ -119,16 +121,16 @@ class SampleGrid {
 
     void StampSegment(const BrushPoint& a, const BrushPoint& b) {
         const double reach = std::max(a.radius, b.radius);
-        const int x0 = ToSample(std::min(a.x, b.x) - reach - kAreaLeft);
-        const int x1 = ToSample(std::max(a.x, b.x) + reach - kAreaLeft) + 1;
-        const int y0 = ToSample(std::min(a.y, b.y) - reach - kAreaTop);
-        const int y1 = ToSample(std::max(a.y, b.y) + reach - kAreaTop) + 1;
+        const int x0 = ToSample(std::min(a.x, b.x) - reach);
+        const int x1 = ToSample(std::max(a.x, b.x) + reach) + 1;
+        const int y0 = ToSample(std::min(a.y, b.y) - reach);
+        const int y1 = ToSample(std::max(a.y, b.y) + reach) + 1;
         const double dx = b.x - a.x, dy = b.y - a.y;
         const double lengthSquared = dx * dx + dy * dy;
         for (int sy = std::max(0, y0); sy <= std::min(height_ - 1, y1); ++sy) {
             for (int sx = std::max(0, x0); sx <= std::min(width_ - 1, x1); ++sx) {
-                const double px = kAreaLeft + (sx + 0.5) / kSamplesPerPixel;
-                const double py = kAreaTop + (sy + 0.5) / kSamplesPerPixel;
+                const double px = (sx + 0.5) / kSamplesPerPixel;
+                const double py = (sy + 0.5) / kSamplesPerPixel;
                 double t =
                     lengthSquared > 0 ? ((px - a.x) * dx + (py - a.y) * dy) / lengthSquared : 0.0;
                 t = std::clamp(t, 0.0, 1.0);
@@ -144,8 +146,7 @@ class SampleGrid {
         CoverageMap map(kRulerWidth, kRulerHeight);
         for (int y = 0; y < kAreaHeight; ++y)
             for (int x = 0; x < kAreaWidth; ++x)
-                map.At(kAreaLeft + x, kAreaTop + y) =
-                    double(CountCovered(x, y)) / (kSamplesPerPixel * kSamplesPerPixel);
+                map.At(x, y) = double(CountCovered(x, y)) / (kSamplesPerPixel * kSamplesPerPixel);
         return map;
     }
 

@@ -1,9 +1,9 @@
 // The lettering of the logo, one pen movement at a time. Coordinates are
-// upright pixels of the ruler image (the slant is added when drawing): the
-// baseline lies on row 26, lower-case letters reach up to row 18, the
-// capitals to row 9 and the l's loop to row 8. Points on a row fall on the
-// row's centre line minus the brush's half width, so that the ink just fills
-// the row.
+// upright pixels of the ruler image; the slant is added when drawing, about
+// row 26. The points are centre lines: with the brush's width the ink stands
+// on row 26, lower-case letters reach up to row 17, the U to row 8, the R to
+// row 9 and the l's loops to row 7, and the U's lead-in and the R's leg
+// bottom out on row 30.
 #include "LogoStrokes.h"
 
 namespace artwork::logo {

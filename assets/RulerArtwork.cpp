@@ -65,8 +65,8 @@ std::uint8_t ShadeChannel(std::uint8_t channel, int weight) {
 
 // The fixed jaw's lower rows are the tick's rows 4 to 15 mirrored, so that
 // the two jaws face each other pixel for pixel; the tick's table is the
-// master, and the shade rule agrees with it to within a unit but for one
-// pixel at the foot of the corner cut.
+// master. The shade rule agrees with it to within a unit everywhere but at
+// the foot of the corner cut, pixels (7, 63) and (8, 63).
 void ShadeTabLikeTheTick(RgbImage& image) {
     constexpr int kFirstMirroredRow = 4;
     for (int y = kFirstMirroredRow; y < kTickSize; ++y)
