@@ -1,0 +1,294 @@
+#include "probe_desktop.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/Xdamage.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <poll.h>
+#include <stdexcept>
+
+namespace probe {
+
+namespace {
+
+// Windows come and go while we look at them; a request about one that has
+// just been destroyed is no fault of the probe.
+int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
+
+int RemainingMs(Clock::time_point deadline) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    return left.count() < 0 ? 0 : static_cast<int>(left.count());
+}
+
+bool Overlaps(const XRectangle& a, const XRectangle& b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height &&
+           b.y < a.y + a.height;
+}
+
+double MsBetween(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+} // namespace
+
+Desktop::Desktop() : display_(XOpenDisplay(nullptr)) {
+    if (display_ == nullptr) throw std::runtime_error("cannot open the X display");
+    XSetErrorHandler(IgnoreErrors);
+    root_ = DefaultRootWindow(display_);
+    int damageError = 0, xtestEvent = 0, xtestError = 0, major = 0, minor = 0;
+    if (!XDamageQueryExtension(display_, &damageEvent_, &damageError))
+        throw std::runtime_error("the X server has no DAMAGE extension");
+    if (!XTestQueryExtension(display_, &xtestEvent, &xtestError, &major, &minor))
+        throw std::runtime_error("the X server has no XTEST extension");
+    opacityAtom_ = XInternAtom(display_, "_NET_WM_WINDOW_OPACITY", False);
+    pidAtom_ = XInternAtom(display_, "_NET_WM_PID", False);
+    netNameAtom_ = XInternAtom(display_, "_NET_WM_NAME", False);
+    utf8Atom_ = XInternAtom(display_, "UTF8_STRING", False);
+    XSelectInput(display_, root_, SubstructureNotifyMask);
+    XSync(display_, False);
+}
+
+Desktop::~Desktop() {
+    if (damage_ != 0) XDamageDestroy(display_, damage_);
+    XCloseDisplay(display_);
+}
+
+bool Desktop::NextEvent(XEvent& event, Clock::time_point deadline) {
+    while (XPending(display_) == 0) {
+        const int waitMs = RemainingMs(deadline);
+        if (waitMs == 0) return false;
+        pollfd connection{ConnectionNumber(display_), POLLIN, 0};
+        poll(&connection, 1, waitMs);
+    }
+    XNextEvent(display_, &event);
+    Handle(event);
+    return true;
+}
+
+void Desktop::Track(Window window) {
+    if (!tracked_.insert(window).second) return;
+    XSelectInput(display_, window, StructureNotifyMask | PropertyChangeMask);
+}
+
+void Desktop::Handle(const XEvent& event) {
+    if (event.type == damageEvent_ + XDamageNotify) {
+        const XRectangle& area = reinterpret_cast<const XDamageNotifyEvent&>(event).area;
+        damaged_ |= Overlaps(area, watchedArea_);
+        return;
+    }
+    switch (event.type) {
+    case CreateNotify:
+        if (event.xcreatewindow.parent == root_) Track(event.xcreatewindow.window);
+        break;
+    case MapNotify: HandleMap(event.xmap); break;
+    case PropertyNotify:
+        if (event.xproperty.window != target_ || event.xproperty.atom != opacityAtom_) break;
+        if (!opacityAt_ && ReadOpacity(target_) == wantedOpacity_ && wantedOpacity_ != 0)
+            opacityAt_ = Clock::now();
+        break;
+    default: break;
+    }
+}
+
+void Desktop::HandleMap(const XMapEvent& event) {
+    if (mappedAt_ || name_.empty()) return;
+    const auto now = Clock::now();
+    // The window itself, or (when the probe was too late to watch it before
+    // a window manager took it in) the frame that holds it.
+    if (tracked_.count(event.window) != 0 && Matches(event.window)) {
+        target_ = event.window;
+        mappedAt_ = now;
+    } else if (event.event == root_) {
+        if (const auto named = FindNamed(event.window, 2)) {
+            target_ = *named;
+            mappedAt_ = now;
+        }
+    }
+}
+
+bool Desktop::Matches(Window window) {
+    if (size_) {
+        XWindowAttributes attributes{};
+        if (!XGetWindowAttributes(display_, window, &attributes) ||
+            attributes.width != size_->width || attributes.height != size_->height)
+            return false;
+    }
+    bool found = false;
+    char* name = nullptr;
+    if (XFetchName(display_, window, &name) && name != nullptr) {
+        found = name_ == name;
+        XFree(name);
+    }
+    XClassHint hint{};
+    if (!found && XGetClassHint(display_, window, &hint)) {
+        found = (hint.res_name && name_ == hint.res_name) ||
+                (hint.res_class && name_ == hint.res_class);
+        if (hint.res_name) XFree(hint.res_name);
+        if (hint.res_class) XFree(hint.res_class);
+    }
+    XTextProperty netName{};
+    if (!found && XGetTextProperty(display_, window, &netName, netNameAtom_) && netName.value) {
+        found = name_ == reinterpret_cast<const char*>(netName.value);
+        XFree(netName.value);
+    }
+    return found;
+}
+
+std::optional<Window> Desktop::FindNamed(Window top, int depth) {
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(display_, top, &attributes) || attributes.map_state != IsViewable)
+        return std::nullopt;
+    if (Matches(top)) return top;
+    if (depth == 0) return std::nullopt;
+    Window rootReturn = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    std::optional<Window> found;
+    if (XQueryTree(display_, top, &rootReturn, &parent, &children, &count)) {
+        for (unsigned i = 0; i < count && !found; ++i) found = FindNamed(children[i], depth - 1);
+        if (children != nullptr) XFree(children);
+    }
+    return found;
+}
+
+std::optional<Clock::time_point> Desktop::WaitMapped(const std::string& name,
+                                                     std::optional<XRectangle> size,
+                                                     Clock::time_point deadline) {
+    name_ = name;
+    size_ = size;
+    XEvent event;
+    while (!mappedAt_ && NextEvent(event, deadline)) {}
+    if (mappedAt_) XSelectInput(display_, target_, StructureNotifyMask | PropertyChangeMask);
+    return mappedAt_;
+}
+
+std::optional<unsigned long> Desktop::ReadOpacity(Window window) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::optional<unsigned long> value;
+    if (XGetWindowProperty(display_, window, opacityAtom_, 0, 1, False, XA_CARDINAL, &type,
+                           &format, &count, &after, &data) == Success &&
+        data != nullptr && format == 32 && count == 1)
+        value = *reinterpret_cast<unsigned long*>(data) & 0xFFFFFFFFul;
+    if (data != nullptr) XFree(data);
+    return value;
+}
+
+std::optional<Clock::time_point> Desktop::WaitOpacity(unsigned long value,
+                                                      Clock::time_point deadline) {
+    if (target_ == 0) return std::nullopt;
+    wantedOpacity_ = value;
+    // Already there before the probe looked for it.
+    if (!opacityAt_ && ReadOpacity(target_) == value) opacityAt_ = Clock::now();
+    XEvent event;
+    while (!opacityAt_ && NextEvent(event, deadline)) {}
+    return opacityAt_;
+}
+
+unsigned long Desktop::WindowPid() {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0, pid = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display_, target_, pidAtom_, 0, 1, False, XA_CARDINAL, &type, &format,
+                           &count, &after, &data) == Success &&
+        data != nullptr && format == 32 && count == 1)
+        pid = *reinterpret_cast<unsigned long*>(data);
+    if (data != nullptr) XFree(data);
+    return pid;
+}
+
+bool Desktop::HasFocus() {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display_, &focus, &revert);
+    // The focus may sit on a child of the window (some toolkits draw there).
+    for (int depth = 0; focus != 0 && focus != PointerRoot && depth < 4; ++depth) {
+        if (focus == target_) return true;
+        Window rootReturn = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(display_, focus, &rootReturn, &parent, &children, &count)) return false;
+        if (children != nullptr) XFree(children);
+        focus = parent;
+    }
+    return false;
+}
+
+bool Desktop::WaitFocus(Clock::time_point deadline) {
+    XSelectInput(display_, target_, StructureNotifyMask | PropertyChangeMask | FocusChangeMask);
+    XEvent event;
+    while (!HasFocus())
+        if (!NextEvent(event, deadline)) return false;
+    return true;
+}
+
+bool Desktop::WaitDamage(Clock::time_point deadline) {
+    XEvent event;
+    while (!damaged_)
+        if (!NextEvent(event, deadline)) return false;
+    return true;
+}
+
+void Desktop::PressKey(unsigned keysym, bool down) {
+    XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, keysym), down ? True : False,
+                      CurrentTime);
+    XFlush(display_);
+}
+
+KeyTiming Desktop::TimeKeys(int presses, std::chrono::milliseconds perPress, XRectangle area) {
+    KeyTiming timing;
+    watchedArea_ = area;
+    if (target_ == 0) return timing;
+    if (!WaitFocus(Clock::now() + std::chrono::seconds(2))) {
+        timing.focusGiven = true;
+        XSetInputFocus(display_, target_, RevertToParent, CurrentTime);
+        XSync(display_, False);
+    }
+    // Every rectangle is reported: a press counts as drawn at the first one
+    // over the watched area, whatever else (exposures after a shape change)
+    // is drawn around it.
+    damage_ = XDamageCreate(display_, target_, XDamageReportRawRectangles);
+    PressKey(XK_Control_L, true);
+    XSync(display_, False);
+    for (int i = 0; i < presses; ++i) {
+        // Start clean: whatever was drawn before this press is not its damage.
+        XSync(display_, False);
+        XEvent event;
+        while (XPending(display_) > 0) NextEvent(event, Clock::now());
+        damaged_ = false;
+        const unsigned key = i % 2 == 0 ? XK_Right : XK_Left;
+        const auto pressed = Clock::now();
+        PressKey(key, true);
+        if (WaitDamage(pressed + perPress))
+            timing.latenciesMs.push_back(MsBetween(pressed, Clock::now()));
+        else
+            ++timing.missed;
+        PressKey(key, false);
+    }
+    PressKey(XK_Control_L, false);
+    XSync(display_, False);
+    return timing;
+}
+
+void Desktop::PassTime(Clock::time_point until) {
+    XEvent event;
+    while (NextEvent(event, until)) {}
+}
+
+void Desktop::RequestClose() {
+    if (target_ == 0) return;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = target_;
+    event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display_, target_, False, NoEventMask, &event);
+    XFlush(display_);
+}
+
+} // namespace probe

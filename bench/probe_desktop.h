@@ -1,0 +1,84 @@
+// The probe's own connection to the X server: it watches top-level windows
+// appear, waits for the one under test to be mapped and to reach its
+// opacity, and times key presses against the damage they cause.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <X11/Xlib.h>
+
+namespace probe {
+
+using Clock = std::chrono::steady_clock;
+
+struct KeyTiming {
+    std::vector<double> latenciesMs;
+    int missed = 0;         // presses that drew nothing within the time-out
+    bool focusGiven = false; // the probe had to set the focus itself
+};
+
+class Desktop {
+public:
+    // Opens $DISPLAY and starts watching the root's children. Throws when
+    // the server lacks DAMAGE or XTEST.
+    Desktop();
+    Desktop(const Desktop&) = delete;
+    Desktop& operator=(const Desktop&) = delete;
+    ~Desktop();
+
+    // Waits for a window whose name or class is `name` to be mapped and
+    // returns when its MapNotify arrived. With a size, only a window of that
+    // size counts (Wine maps 1 x 1 helper windows under the program's name).
+    std::optional<Clock::time_point> WaitMapped(const std::string& name,
+                                                std::optional<XRectangle> size,
+                                                Clock::time_point deadline);
+    // Waits for the mapped window's _NET_WM_WINDOW_OPACITY to equal `value`
+    // (on the window itself or on the frame a window manager put it in).
+    std::optional<Clock::time_point> WaitOpacity(unsigned long value, Clock::time_point deadline);
+    // _NET_WM_PID of the mapped window, 0 when it has none.
+    unsigned long WindowPid();
+    // Presses Ctrl+Right and Ctrl+Left in turn, each timed from the press
+    // to the first damage of the window that overlaps `area` (client pixels).
+    KeyTiming TimeKeys(int presses, std::chrono::milliseconds perPress, XRectangle area);
+    // Keeps reading events until `until`, so the server never waits on us.
+    void PassTime(Clock::time_point until);
+    // WM_DELETE_WINDOW, as a window manager's close command sends it.
+    void RequestClose();
+
+private:
+    bool NextEvent(XEvent& event, Clock::time_point deadline);
+    void Track(Window window);
+    void Handle(const XEvent& event);
+    void HandleMap(const XMapEvent& event);
+    bool Matches(Window window);
+    std::optional<Window> FindNamed(Window top, int depth);
+    std::optional<unsigned long> ReadOpacity(Window window);
+    bool HasFocus();
+    bool WaitFocus(Clock::time_point deadline);
+    bool WaitDamage(Clock::time_point deadline);
+    void PressKey(unsigned keysym, bool down);
+
+    Display* display_;
+    Window root_;
+    int damageEvent_ = 0;
+    unsigned long damage_ = 0;
+    bool damaged_ = false;
+    XRectangle watchedArea_{};
+    std::string name_;
+    std::optional<XRectangle> size_;
+    std::set<Window> tracked_;
+    Window target_ = 0;
+    std::optional<Clock::time_point> mappedAt_;
+    std::optional<Clock::time_point> opacityAt_;
+    unsigned long wantedOpacity_ = 0;
+    unsigned long opacityAtom_;
+    unsigned long pidAtom_;
+    unsigned long netNameAtom_;
+    unsigned long utf8Atom_;
+};
+
+} // namespace probe

@@ -1,0 +1,206 @@
+// ulmek-probe: starts one program on the current X display and measures it.
+//
+//   ulmek-probe --wait-desktop [--wm] [--compositor]
+//   ulmek-probe --window NAME [--size WxH] [--fade-to OPACITY] [--settle-ms MS] [--idle-ms MS]
+//               [--keys N] [--pid-from-window] [--log FILE] -- COMMAND [ARGS...]
+//
+// Prints one line of name=value figures:
+//   map_ms        exec to the MapNotify of the window named NAME
+//   fade_ms       that MapNotify to _NET_WM_WINDOW_OPACITY = OPACITY * 0x01010101
+//   rss_kb        VmRSS after the fade (or after the settle span)
+//   idle_cpu_ms   CPU time of all threads over the idle span
+//   idle_wakeups  times a thread was put on a CPU over the idle span
+//   key_median_ms, key_worst_ms, key_missed   XTest key press to XDamageNotify
+// Exits 0 when every figure asked for was measured, 1 otherwise.
+#include "probe_desktop.h"
+#include "probe_launch.h"
+#include "probe_proc.h"
+#include "probe_session.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using probe::Clock;
+using std::chrono::milliseconds;
+
+struct Options {
+    std::string window;
+    std::optional<XRectangle> size;
+    int fadeTo = -1;
+    int settleMs = 0;
+    int idleMs = 0;
+    int keys = 0;
+    int mapTimeoutMs = 20000;
+    bool pidFromWindow = false;
+    std::string log;
+    std::vector<std::string> command;
+};
+
+[[noreturn]] void Usage(const std::string& problem) {
+    std::cerr << "ulmek-probe: " << problem << "\n"
+              << "usage: ulmek-probe --window NAME [--size WxH] [--fade-to N] [--settle-ms MS] [--idle-ms MS]"
+                 " [--keys N] [--map-timeout-ms MS] [--pid-from-window] [--log FILE]"
+                 " -- COMMAND [ARGS...]\n";
+    std::exit(2);
+}
+
+int IntArg(const std::vector<std::string>& args, std::size_t& i) {
+    if (i + 1 >= args.size()) Usage(args[i] + " needs a value");
+    return std::stoi(args[++i]);
+}
+
+XRectangle ParseSize(const std::string& text) {
+    unsigned width = 0, height = 0;
+    if (std::sscanf(text.c_str(), "%ux%u", &width, &height) != 2) Usage("bad size " + text);
+    return {0, 0, static_cast<unsigned short>(width), static_cast<unsigned short>(height)};
+}
+
+Options Parse(const std::vector<std::string>& args) {
+    Options o;
+    std::size_t i = 0;
+    for (; i < args.size() && args[i] != "--"; ++i) {
+        const std::string& a = args[i];
+        if (a == "--window" && i + 1 < args.size()) o.window = args[++i];
+        else if (a == "--log" && i + 1 < args.size()) o.log = args[++i];
+        else if (a == "--size" && i + 1 < args.size()) o.size = ParseSize(args[++i]);
+        else if (a == "--fade-to") o.fadeTo = IntArg(args, i);
+        else if (a == "--settle-ms") o.settleMs = IntArg(args, i);
+        else if (a == "--idle-ms") o.idleMs = IntArg(args, i);
+        else if (a == "--keys") o.keys = IntArg(args, i);
+        else if (a == "--map-timeout-ms") o.mapTimeoutMs = IntArg(args, i);
+        else if (a == "--pid-from-window") o.pidFromWindow = true;
+        else Usage("unknown option " + a);
+    }
+    o.command.assign(args.begin() + static_cast<long>(std::min(i + 1, args.size())), args.end());
+    if (o.window.empty()) Usage("--window is required");
+    if (o.command.empty()) Usage("no command after --");
+    return o;
+}
+
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+std::string Fixed(double value, int digits) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.*f", digits, value);
+    return text;
+}
+
+// The span itself is the measurement, so this is not a wait for a condition.
+void LetTimePass(probe::Desktop& desktop, milliseconds span) {
+    desktop.PassTime(Clock::now() + span);
+}
+
+class Report {
+public:
+    void Add(const std::string& name, const std::string& value) {
+        line_ << (line_.tellp() > 0 ? " " : "") << name << '=' << value;
+    }
+    void Fail(const std::string& name) {
+        Add(name, "missing");
+        ok_ = false;
+    }
+    bool Ok() const { return ok_; }
+    std::string Line() const { return line_.str(); }
+
+private:
+    std::ostringstream line_;
+    bool ok_ = true;
+};
+
+void MeasureIdle(probe::Desktop& desktop, pid_t pid, int idleMs, Report& report) {
+    const probe::CpuCounters before = probe::ReadCpuCounters(pid);
+    LetTimePass(desktop, milliseconds(idleMs));
+    const probe::CpuCounters used = probe::ReadCpuCounters(pid) - before;
+    report.Add("idle_cpu_ms", Fixed(used.runNs / 1e6, 3));
+    report.Add("idle_wakeups", std::to_string(used.timeslices));
+    report.Add("idle_switches", std::to_string(used.switches));
+}
+
+void MeasureKeys(probe::Desktop& desktop, int presses, Report& report) {
+    // The readout, which every Ctrl+arrow press redraws.
+    constexpr XRectangle kReadout{225, 7, 75, 23};
+    const probe::KeyTiming timing = desktop.TimeKeys(presses, milliseconds(500), kReadout);
+    report.Add("key_missed", std::to_string(timing.missed));
+    report.Add("key_focus", timing.focusGiven ? "given" : "own");
+    if (timing.latenciesMs.empty()) return report.Fail("key_median_ms");
+    report.Add("key_median_ms",
+               Fixed(Median(timing.latenciesMs), 3));
+    report.Add("key_worst_ms",
+               Fixed(*std::max_element(timing.latenciesMs.begin(), timing.latenciesMs.end()), 3));
+    if (timing.missed > 0) report.Fail("key_all_drawn");
+}
+
+void CloseProgram(probe::Desktop& desktop, probe::Child& child, Report& report) {
+    desktop.RequestClose();
+    const bool closed = child.WaitExit(milliseconds(5000));
+    report.Add("closed", closed ? "yes" : "no");
+}
+
+int Run(const Options& o) {
+    probe::Desktop desktop;
+    Report report;
+    const auto started = Clock::now();
+    probe::Child child(o.command, o.log);
+    const auto mapped = desktop.WaitMapped(o.window, o.size, started + milliseconds(o.mapTimeoutMs));
+    if (!mapped) {
+        report.Fail("map_ms");
+        std::cout << report.Line() << std::endl;
+        return 1;
+    }
+    report.Add("map_ms", Fixed(Ms(*mapped - started), 2));
+    if (o.fadeTo >= 0) {
+        const auto faded = desktop.WaitOpacity(static_cast<unsigned long>(o.fadeTo) * 0x01010101ul,
+                                               *mapped + milliseconds(5000));
+        if (faded) report.Add("fade_ms", Fixed(Ms(*faded - *mapped), 2));
+        else report.Fail("fade_ms");
+    }
+    if (o.settleMs > 0) LetTimePass(desktop, milliseconds(o.settleMs));
+    const unsigned long windowPid = o.pidFromWindow ? desktop.WindowPid() : 0;
+    const pid_t pid = windowPid != 0 ? static_cast<pid_t>(windowPid) : child.Pid();
+    report.Add("rss_kb", std::to_string(probe::ResidentKb(pid)));
+    if (o.idleMs > 0) MeasureIdle(desktop, pid, o.idleMs, report);
+    if (o.keys > 0) MeasureKeys(desktop, o.keys, report);
+    CloseProgram(desktop, child, report);
+    std::cout << report.Line() << std::endl;
+    return report.Ok() ? 0 : 1;
+}
+
+} // namespace
+
+// For session scripts: returns once the window manager and the compositor
+// asked for are up, or fails after ten seconds.
+int WaitDesktop(const std::vector<std::string>& args) {
+    bool wm = false, compositor = false;
+    for (const std::string& a : args) {
+        if (a == "--wm") wm = true;
+        else if (a == "--compositor") compositor = true;
+        else if (a != "--wait-desktop") Usage("unknown option " + a);
+    }
+    if (probe::WaitDesktopReady(wm, compositor, milliseconds(10000))) return 0;
+    std::cerr << "ulmek-probe: the desktop did not come up in 10 s\n";
+    return 1;
+}
+
+int main(int argc, char** argv) {
+    try {
+        const std::vector<std::string> args(argv + 1, argv + argc);
+        if (!args.empty() && args[0] == "--wait-desktop") return WaitDesktop(args);
+        return Run(Parse(args));
+    } catch (const std::exception& e) {
+        std::cerr << "ulmek-probe: " << e.what() << "\n";
+        return 2;
+    }
+}
