@@ -11,6 +11,8 @@ namespace {
 
 // Deeper nesting than any real form needs means a broken or hostile text.
 constexpr int kMaxDepth = 16;
+// In pixels, either sign: far past any font on any screen.
+constexpr int kMaxFontHeight = 4096;
 
 class Parser {
   public:
@@ -293,6 +295,10 @@ bool PropertyReader::ReadFont(TFont& font) const {
         font.Name = String();
     } else if (Is("Font.Height")) {
         font.Height = Integer();
+        // No text is drawn that large; the backends negate the height to get
+        // the em size, which INT_MIN would overflow.
+        if (font.Height < -kMaxFontHeight || font.Height > kMaxFontHeight)
+            Fail("Invalid property value");
     } else if (Is("Font.Color")) {
         font.Color = Color();
     } else if (Is("Font.Charset")) {
