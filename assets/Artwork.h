@@ -84,7 +84,10 @@ RgbaImage SmallIconImage(); // 16 by 16
 RgbaImage LargeIconImage(); // 32 by 32
 
 CoverageMap LogoInkCoverage();
-CoverageMap LogoGlowStrength();
+CoverageMap LogoGlowStrength(); // GlowAround(LogoInkCoverage())
+// The halo of some ink: a blur of its coverage, capped, and kept inside the
+// logo's glow area (columns 7 to 136, rows 3 to 34).
+CoverageMap GlowAround(const CoverageMap& ink);
 // Ink coverage of one letter of "UlmekRuler" alone, by its index 0 to 9.
 CoverageMap LogoLetterCoverage(int letter);
 

@@ -215,14 +215,17 @@ CoverageMap LogoLetterCoverage(int letter) {
     return RasteriseStrokes([letter](const Stroke& s) { return s.letter == letter; });
 }
 
-CoverageMap LogoGlowStrength() {
-    const CoverageMap ink = LogoInkCoverage();
+CoverageMap GlowAround(const CoverageMap& ink) {
     const double scale = GlowScale();
     CoverageMap glow(ink.width, ink.height);
-    for (int y = kGlowTop; y <= kGlowBottom; ++y)
-        for (int x = kGlowLeft; x <= kGlowRight; ++x)
+    for (int y = kGlowTop; y <= std::min(kGlowBottom, ink.height - 1); ++y)
+        for (int x = kGlowLeft; x <= std::min(kGlowRight, ink.width - 1); ++x)
             glow.At(x, y) = std::min(kGlowCap, scale * BlurredInk(ink, x, y));
     return glow;
+}
+
+CoverageMap LogoGlowStrength() {
+    return GlowAround(LogoInkCoverage());
 }
 
 } // namespace artwork

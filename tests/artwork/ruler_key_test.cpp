@@ -70,6 +70,19 @@ TEST(RulerKeyRegion, BarRowsHoldNoKeyPixel) {
             ASSERT_FALSE(IsKeyPixel(x, y)) << x << ", " << y;
 }
 
+// The key is never blended into the body: a fuchsia tint would lift red
+// above green. The logo's glow, pale yellow, is left out.
+TEST(RulerKeyRegion, NoFuchsiaTintOnTheBody) {
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 534; ++x) {
+            const bool logoArea = x >= 7 && x <= 136 && y >= 3 && y <= 34;
+            if (IsKeyPixel(x, y) || logoArea) continue;
+            const artwork::Rgb p = CommittedRuler().At(x, y);
+            EXPECT_TRUE(p.r <= p.g && p.g <= p.b)
+                << "pixel (" << x << ", " << y << ") is " << ToHex(p);
+        }
+}
+
 struct EdgeProbe {
     const char* what;
     int x;

@@ -156,5 +156,40 @@ TEST(RulerLogo, TallestAscenderIsTheL) {
     EXPECT_GT(highestOther, 7);
 }
 
+CoverageMap InkOver(int left, int right, int top, int bottom) {
+    CoverageMap ink(534, 64);
+    for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x)
+            ink.At(x, y) = 1.0;
+    return ink;
+}
+
+TEST(LogoGlow, FallsOffBesideAStraightStroke) {
+    const CoverageMap glow = artwork::GlowAround(InkOver(60, 61, 3, 34));
+    const double expected[] = {0.40, 0.20, 0.10, 0.02, 0.0};
+    for (int distance = 1; distance <= 5; ++distance) {
+        EXPECT_NEAR(glow.At(61 + distance, 18), expected[distance - 1], 0.02) << distance;
+        EXPECT_NEAR(glow.At(60 - distance, 18), expected[distance - 1], 0.02) << distance;
+    }
+}
+
+TEST(LogoGlow, HalosAddUpToTheCapWhereStrokesCrowd) {
+    CoverageMap ink = InkOver(60, 61, 3, 34);
+    for (int y = 3; y <= 34; ++y)
+        ink.At(63, y) = ink.At(64, y) = 1.0;
+    const CoverageMap glow = artwork::GlowAround(ink);
+    EXPECT_DOUBLE_EQ(glow.At(62, 18), 0.75) << "a one-pixel gap between two strokes";
+    EXPECT_DOUBLE_EQ(artwork::GlowAround(InkOver(40, 60, 10, 20)).At(50, 15), 0.75);
+}
+
+TEST(LogoGlow, EndsAtTheEdgesOfItsArea) {
+    const CoverageMap glow = artwork::GlowAround(InkOver(130, 135, 28, 33));
+    EXPECT_GT(glow.At(136, 34), 0.0);
+    for (int x = 137; x <= 140; ++x)
+        EXPECT_EQ(glow.At(x, 30), 0.0) << x;
+    for (int y = 35; y <= 38; ++y)
+        EXPECT_EQ(glow.At(132, y), 0.0) << y;
+}
+
 } // namespace
 } // namespace artwork_test
