@@ -489,7 +489,38 @@ void NoDisplay(Desktop*, const Options& options) {
     std::printf("  stderr: %s", message.c_str());
 }
 
+// --- a picture for people ------------------------------------------------------
+
+// A desktop to lay the ruler over: a soft gradient with a grid, so that the
+// see-through band and the opacity show in the picture.
+void PaintDesktop(Desktop& s) {
+    const Point size = s.Size();
+    Picture desk{size.x, size.y, {}};
+    for (int y = 0; y < size.y; ++y)
+        for (int x = 0; x < size.x; ++x) {
+            const bool grid = x % 40 == 0 || y % 40 == 0;
+            const std::uint32_t r = 40 + 60 * y / size.y, g = 70 + 50 * x / size.x, b = 110 + 60 * y / size.y;
+            desk.pixels.push_back(grid ? 0xD0D8E0 : (r << 16 | g << 8 | b));
+        }
+    s.Wallpaper(desk);
+}
+
+void Screenshot(Desktop* screen, const Options& options) {
+    Expect(!options.screenshot.empty(), "--screenshot is needed");
+    PaintDesktop(*screen);
+    RulerRun run(*screen, options);
+    std::optional<unsigned long> opacity;
+    screen->WaitUntil([&] {
+        const auto v = screen->Cardinals(run.window, "_NET_WM_WINDOW_OPACITY");
+        return !v.empty() && static_cast<unsigned long>(v[0] & 0xFFFFFFFF) == kOpaque216;
+    }, Ms(5000), "the fade to end");
+    screen->WaitForQuiet(Ms(300), Ms(5000));
+    screen->WritePpm(options.screenshot);
+    std::printf("  screenshot: %s\n", options.screenshot.c_str());
+}
+
 const std::map<std::string, CaseFn> kCases = {
+    {"screenshot", Screenshot},
     {"start-position", StartPosition}, {"identity", Identity},      {"opacity", Opacity},
     {"pixels", Pixels},                {"click-through", ClickThrough}, {"keys", Keys},
     {"arrow-labels", ArrowLabels},     {"drag", Drag},              {"info-box", InfoBox},

@@ -6,6 +6,7 @@
 #include <X11/extensions/Xfixes.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -135,8 +136,9 @@ Atom Desktop::AtomOf(const char* name) { return XInternAtom(dpy_, name, False); 
 
 Point Desktop::Size() const { return {DisplayWidth(dpy_, 0), DisplayHeight(dpy_, 0)}; }
 
-void Desktop::Pump(Clock::time_point deadline) {
+bool Desktop::Pump(Clock::time_point deadline) {
     XFlush(dpy_);
+    bool arrived = false;
     if (XQLength(dpy_) == 0) {
         const auto left = std::chrono::duration_cast<Ms>(deadline - Clock::now()).count();
         pollfd fds[2] = {{ConnectionNumber(dpy_), POLLIN, 0},
@@ -149,8 +151,10 @@ void Desktop::Pump(Clock::time_point deadline) {
         if (damage_ != 0 && event.type == damageEvent_ + XDamageNotify) {
             // Re-arm: the next change of the screen wakes us again.
             XDamageSubtract(dpy_, damage_, None, None);
+            arrived = true;
             continue;
         }
+        arrived = true;
         if (event.type == CreateNotify && event.xcreatewindow.parent == root_ &&
             !event.xcreatewindow.override_redirect)
             // Watched from birth, so a property set before the first map is
@@ -158,6 +162,13 @@ void Desktop::Pump(Clock::time_point deadline) {
             XSelectInput(dpy_, event.xcreatewindow.window, PropertyChangeMask | StructureNotifyMask);
         events_.push_back(event);
     }
+    return arrived;
+}
+
+void Desktop::WaitForQuiet(Ms quiet, Ms timeout) {
+    const auto deadline = Clock::now() + timeout;
+    while (Pump(std::min(deadline, Clock::now() + quiet)))
+        if (Clock::now() >= deadline) throw Failure("the screen did not settle");
 }
 
 void Desktop::WaitUntil(const std::function<bool()>& condition, Ms timeout, const std::string& what) {
@@ -399,6 +410,39 @@ Window Desktop::Backdrop(Rect r, std::uint32_t rgb) {
     XSync(dpy_, False);
     backdrops_.push_back(w);
     return w;
+}
+
+void Desktop::Wallpaper(const Picture& picture) {
+    const int screen = DefaultScreen(dpy_);
+    const unsigned depth = static_cast<unsigned>(DefaultDepth(dpy_, screen));
+    const Pixmap pixmap = XCreatePixmap(dpy_, root_, static_cast<unsigned>(picture.width),
+                                        static_cast<unsigned>(picture.height), depth);
+    XImage* image = XCreateImage(dpy_, DefaultVisual(dpy_, screen), depth, ZPixmap, 0, nullptr,
+                                 static_cast<unsigned>(picture.width), static_cast<unsigned>(picture.height), 32, 0);
+    image->data = static_cast<char*>(std::malloc(static_cast<std::size_t>(image->bytes_per_line) * picture.height));
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x) XPutPixel(image, x, y, picture.At(x, y)); // 24-bit TrueColor
+    XPutImage(dpy_, pixmap, DefaultGC(dpy_, screen), image, 0, 0, 0, 0, static_cast<unsigned>(picture.width),
+              static_cast<unsigned>(picture.height));
+    XDestroyImage(image);
+    XSetWindowBackgroundPixmap(dpy_, root_, pixmap);
+    // Compositors draw the desktop from this property.
+    XChangeProperty(dpy_, root_, AtomOf("_XROOTPMAP_ID"), XA_PIXMAP, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&pixmap), 1);
+    XClearWindow(dpy_, root_);
+    XSync(dpy_, False);
+}
+
+void Desktop::WritePpm(const std::string& path) {
+    const Point size = Size();
+    const Picture shot = Grab({0, 0, size.x, size.y});
+    std::ofstream out(path, std::ios::binary);
+    out << "P6\n" << size.x << ' ' << size.y << "\n255\n";
+    for (std::uint32_t pixel : shot.pixels) {
+        const char rgb[3] = {static_cast<char>(pixel >> 16), static_cast<char>(pixel >> 8), static_cast<char>(pixel)};
+        out.write(rgb, 3);
+    }
+    if (!out) throw Failure("cannot write " + path);
 }
 
 void Desktop::ClearBackdrops() {

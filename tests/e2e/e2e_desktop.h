@@ -87,7 +87,11 @@ public:
     // --- waiting ---------------------------------------------------------
     // Blocks until an X event, a change of the screen's pixels or the end of
     // the watched program, or the deadline; everything read is logged.
-    void Pump(Clock::time_point deadline);
+    // Returns whether anything arrived before the deadline.
+    bool Pump(Clock::time_point deadline);
+    // Waits until the screen has not changed for quiet (a compositor done
+    // fading, say), at most timeout.
+    void WaitForQuiet(Ms quiet, Ms timeout);
     void Watch(Program* program) { watched_ = program; }
     // Re-checks condition after every wake-up; throws with what on time-out.
     void WaitUntil(const std::function<bool()>& condition, Ms timeout, const std::string& what);
@@ -130,6 +134,10 @@ public:
     // An override-redirect window of one colour at the bottom of the stack,
     // beneath everything the window manager shows; it logs its presses.
     Window Backdrop(Rect rootRect, std::uint32_t rgb);
+    // Puts a picture on the root window, beneath every window.
+    void Wallpaper(const Picture& picture);
+    // The whole screen as a binary PPM file.
+    void WritePpm(const std::string& path);
     // Takes away every backdrop, so the next case's is the only one.
     void ClearBackdrops();
 

@@ -1,12 +1,14 @@
 // End-to-end cases for the ruler on a real X server, driven through XTest.
 //
 //   e2e_harness [options] --case NAME [--case NAME ...] -- PROGRAM [ARGS...]
+//   e2e_harness --probe-display     exit code 0 when $DISPLAY can be opened
 //
 // Options:
 //   --assets DIR            where ruler.bmp and tick.bmp are
 //   --expect-start X,Y      start position, measured from the primary monitor
 //   --expect-class a,b      WM_CLASS instance and class, when the build sets them
 //   --wm, --compositor      wait for the session's window manager, compositor
+//   --screenshot FILE.ppm   where the screenshot case writes the screen
 //   --monitors SPEC         e.g. 1920x1080+0+0,1920x1080+1920+0* (* = primary),
 //                           set through RandR before the program starts
 //
@@ -72,12 +74,20 @@ int main(int argc, char** argv) {
     std::vector<std::string> cases;
     std::string monitors;
     bool wm = false, compositor = false;
+    // Whether an X display can be reached at all (for ./run).
+    if (argc == 2 && std::strcmp(argv[1], "--probe-display") == 0) {
+        Display* display = XOpenDisplay(nullptr);
+        if (display == nullptr) return 1;
+        XCloseDisplay(display);
+        return 0;
+    }
     int i = 1;
     for (; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
         const std::string arg = argv[i];
         const std::string value = i + 1 < argc ? argv[i + 1] : "";
         if (arg == "--case") cases.push_back(value), ++i;
         else if (arg == "--assets") options.assets = value, ++i;
+        else if (arg == "--screenshot") options.screenshot = value, ++i;
         else if (arg == "--monitors") monitors = value, ++i;
         else if (arg == "--wm") wm = true;
         else if (arg == "--compositor") compositor = true;

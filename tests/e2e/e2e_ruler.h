@@ -17,6 +17,7 @@ struct Options {
     std::string assets = ".";
     std::optional<Point> expectStart;
     std::optional<std::pair<std::string, std::string>> expectClass;
+    std::string screenshot;
 };
 
 using CaseFn = void (*)(Desktop* screen, const Options& options);
