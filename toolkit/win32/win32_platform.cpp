@@ -181,12 +181,19 @@ void Win32Platform::SetApplicationIcon(const std::vector<TIconImage>& images) {
 
 void Win32Platform::ShowApplicationWindow() { ShowWindow(appWindow_, SW_SHOWNOACTIVATE); }
 
+// The first window made is the main one, as the toolkit makes it first.
+RulerWindow* Win32Platform::MainRulerWindow() const {
+    return windows_.empty() ? nullptr : windows_.begin()->second.get();
+}
+
 HWND Win32Platform::MainWindow() const {
-    return windows_.empty() ? nullptr : windows_.begin()->second->hwnd;
+    const RulerWindow* main = MainRulerWindow();
+    return main == nullptr ? nullptr : main->hwnd;
 }
 
 WindowId Win32Platform::MainWindowId() const {
-    return windows_.empty() ? WindowId::None : windows_.begin()->second->id;
+    const RulerWindow* main = MainRulerWindow();
+    return main == nullptr ? WindowId::None : main->id;
 }
 
 LRESULT Win32Platform::ApplicationProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -209,12 +216,22 @@ LRESULT Win32Platform::ApplicationProc(HWND hwnd, UINT msg, WPARAM wParam, LPARA
     case WM_SETFOCUS:
         PostMessageW(hwnd, kForwardActivation, 0, 0);
         return 0;
+    // Keys that come while the focus is still here, before the forward
+    // above has run, are the main window's: the application window is
+    // nobody's target. Under Wine this is the first moments after start,
+    // when the window manager focuses the application window first.
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+        if (RulerWindow* main = MainRulerWindow();
+            main != nullptr && IsWindowVisible(main->hwnd) && IsWindowEnabled(main->hwnd))
+            ReportKey(*main, wParam);
+        break;
     case kForwardActivation:
         ForwardActivation();
         return 0;
-    default:
-        return DefWindowProcW(hwnd, msg, wParam, lParam);
+    default: break;
     }
+    return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
 // The taskbar activates the application window, which takes no keys: pass

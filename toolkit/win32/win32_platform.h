@@ -25,6 +25,7 @@
 #undef DrawText
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -57,12 +58,39 @@ private:
 
 class Win32Platform;
 
+// Where the window was put lately, by the toolkit or by the system. Windows
+// confirms a move at once, inside SetWindowPos. Under Wine the window
+// manager confirms each later, in order, and may do so after newer moves
+// (a held arrow key; the first placement racing the first keys; the end of
+// a drag racing the next key). A position seen within the last moments is
+// such a late confirmation, not a move of the user's, and must not
+// overwrite the toolkit's newer position.
+class RecentPositions {
+public:
+    void Add(TPoint topLeft);
+    bool Contains(TPoint topLeft);
+
+private:
+    struct Entry {
+        TPoint topLeft;
+        DWORD tick;
+    };
+    void Forget(DWORD now);
+
+    // Long enough for a window manager under load, short enough that a
+    // drag ending on an old position is still seen.
+    static constexpr DWORD kMemoryMs = 2000;
+    static constexpr std::size_t kLimit = 256;
+    std::deque<Entry> entries_;
+};
+
 struct RulerWindow {
     Win32Platform* platform = nullptr;
     HWND hwnd = nullptr;
     WindowId id = WindowId::None;
     HCURSOR cursor = nullptr;
     bool trackingLeave = false;
+    RecentPositions recentPositions;
 };
 
 struct MessageBoxWindow {
@@ -138,6 +166,7 @@ private:
     void DispatchOne(const MSG& msg);
     RulerWindow* Find(WindowId window) const;
     HWND HandleOf(WindowId window) const;
+    RulerWindow* MainRulerWindow() const;
     HWND MainWindow() const;
     WindowId MainWindowId() const;
     void ApplyIcons(HWND hwnd) const;
@@ -165,9 +194,6 @@ private:
 
     std::map<std::uint32_t, std::unique_ptr<RulerWindow>> windows_;
     std::uint32_t nextWindowId_ = 1;
-    // Set while a toolkit call moves a window, so that the WM_MOVE it causes
-    // is not reported back as a move by the system.
-    bool movingOnRequest_ = false;
 
     HWND tooltip_ = nullptr;
     std::wstring tooltipText_;

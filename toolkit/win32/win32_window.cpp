@@ -4,6 +4,7 @@
 
 #include <windowsx.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace tk::win32 {
@@ -41,6 +42,24 @@ bool PointerIsOver(HWND hwnd) {
 }
 
 } // namespace
+
+void RecentPositions::Forget(DWORD now) {
+    while (!entries_.empty() &&
+           (now - entries_.front().tick > kMemoryMs || entries_.size() > kLimit))
+        entries_.pop_front();
+}
+
+void RecentPositions::Add(TPoint topLeft) {
+    const DWORD now = GetTickCount();
+    entries_.push_back({topLeft, now});
+    Forget(now);
+}
+
+bool RecentPositions::Contains(TPoint topLeft) {
+    Forget(GetTickCount());
+    return std::any_of(entries_.begin(), entries_.end(),
+                       [&](const Entry& e) { return e.topLeft == topLeft; });
+}
 
 void RegisterRulerClass(HINSTANCE instance) {
     WNDCLASSEXW ruler{};
@@ -137,12 +156,11 @@ void Win32Platform::SetTopmost(WindowId window, bool topmost) {
 }
 
 void Win32Platform::MoveWindowTo(WindowId window, TPoint topLeft) {
-    HWND hwnd = HandleOf(window);
-    if (hwnd == nullptr) return;
-    movingOnRequest_ = true;
-    SetWindowPos(hwnd, nullptr, topLeft.x, topLeft.y, 0, 0,
+    RulerWindow* found = Find(window);
+    if (found == nullptr) return;
+    found->recentPositions.Add(topLeft);
+    SetWindowPos(found->hwnd, nullptr, topLeft.x, topLeft.y, 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
-    movingOnRequest_ = false;
 }
 
 void Win32Platform::ShowAndActivate(WindowId window) {
@@ -258,7 +276,11 @@ LRESULT Win32Platform::RulerProc(RulerWindow& window, UINT msg, WPARAM wParam, L
         break;
     case WM_WINDOWPOSCHANGED: {
         const auto* pos = reinterpret_cast<const WINDOWPOS*>(lParam);
-        if ((pos->flags & SWP_NOMOVE) == 0 && !movingOnRequest_) ReportWindowMoved(window);
+        const TPoint topLeft{pos->x, pos->y};
+        if ((pos->flags & SWP_NOMOVE) == 0 && !window.recentPositions.Contains(topLeft)) {
+            window.recentPositions.Add(topLeft);
+            ReportWindowMoved(window);
+        }
         break;
     }
     case WM_CLOSE: events_->CloseRequest(window.id); return 0;
