@@ -6,6 +6,7 @@
 //
 // Prints one line of name=value figures:
 //   map_ms        exec to the MapNotify of the window named NAME
+//   map_cpu_ms    CPU time the launched process had used by then
 //   fade_ms       that MapNotify to _NET_WM_WINDOW_OPACITY = OPACITY * 0x01010101
 //   rss_kb        VmRSS after the fade (or after the settle span)
 //   idle_cpu_ms   CPU time of all threads over the idle span
@@ -161,6 +162,8 @@ int Run(const Options& o) {
         return 1;
     }
     report.Add("map_ms", Fixed(Ms(*mapped - started), 2));
+    // What start-up cost the program itself, apart from waiting on others.
+    report.Add("map_cpu_ms", Fixed(probe::ReadCpuCounters(child.Pid()).runNs / 1e6, 2));
     if (o.fadeTo >= 0) {
         const auto faded = desktop.WaitOpacity(static_cast<unsigned long>(o.fadeTo) * 0x01010101ul,
                                                *mapped + milliseconds(5000));

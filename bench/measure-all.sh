@@ -1,0 +1,155 @@
+#!/usr/bin/env bash
+# Runs inside the bench's X session (see run-bench.sh): measures every
+# program, prints the tables and checks the targets.
+#
+#   measure-all.sh PROBE LINUX_PROGRAM WINDOWS_PROGRAM OUT_DIR RUNS
+set -euo pipefail
+
+probe=$1
+linux_program=$2
+windows_program=$3
+out=$4
+runs=$5
+idle_ms=${ULMEK_BENCH_IDLE_MS:-10000}
+keys=${ULMEK_BENCH_KEYS:-1000}
+# The first few runs of each program also measure the idle span (and, for
+# our builds, the keys); the rest measure start-up, fade and memory only.
+detail_runs=3
+
+# Wine gets a prefix of its own, and its server is ended by that prefix.
+export WINEPREFIX
+WINEPREFIX=$(mktemp -d /tmp/ulmek-bench-wine.XXXXXX)
+export WINEDEBUG=-all
+cleanup() {
+  wineserver -k 2>/dev/null || true
+  rm -rf "$WINEPREFIX"
+}
+trap cleanup EXIT INT TERM
+echo "== preparing the Wine prefix"
+# The server is kept running between starts, as on a desktop where Wine is
+# in use: each start is measured with a warm server for both Wine rows alike.
+wineserver -p
+wineboot -i >/dev/null 2>&1
+
+# measure ROW DETAIL_OPTIONS -- PROBE OPTIONS -- COMMAND...
+measure() {
+  local row=$1 detail=$2
+  shift 3
+  local file="$out/$row.txt" run extra
+  : >"$file"
+  echo "== $row"
+  # One start that is not counted fills the page cache and font caches.
+  "$probe" "$@" >/dev/null 2>&1 || true
+  for run in $(seq "$runs"); do
+    extra=()
+    [ "$run" -le "$detail_runs" ] && read -r -a extra <<<"$detail"
+    "$probe" "${extra[@]}" "$@" >>"$file" 2>>"$out/$row.log" || true
+  done
+  cat "$file"
+}
+
+idle="--idle-ms $idle_ms"
+measure xeyes "$idle" -- --window xeyes --settle-ms 300 -- xeyes
+measure kruler "$idle" -- --window kruler --settle-ms 300 --map-timeout-ms 30000 -- kruler
+measure screenruler "$idle" -- --window "Screen Ruler" --settle-ms 300 --map-timeout-ms 30000 \
+  -- screenruler
+measure ulmek-linux "$idle --keys $keys" -- --window UlmekRuler --size 534x64 --fade-to 216 \
+  -- "$linux_program"
+measure wine-minimal "$idle" -- --window MinimalWindow --size 534x64 --pid-from-window \
+  --settle-ms 300 -- wine "$out/minimal_window.exe"
+measure ulmek-wine "$idle --keys $keys" -- --window UlmekRuler --size 534x64 --fade-to 216 \
+  --pid-from-window --map-timeout-ms 30000 -- wine "$windows_program"
+
+# --- summary -----------------------------------------------------------------
+
+values() { # ROW FIELD: every measured value, one a line, in order
+  tr ' ' '\n' <"$out/$1.txt" | sed -n "s/^$2=\([0-9.]*\)$/\1/p" | sort -g
+}
+median() {
+  values "$1" "$2" | awk '{v[NR] = $1} END {
+    if (NR == 0) print "-"; else if (NR % 2) print v[(NR + 1) / 2];
+    else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+worst() {
+  values "$1" "$2" | awk 'END {print NR ? $1 : "-"}'
+}
+count() {
+  values "$1" "$2" | awk 'END {print NR}'
+}
+ratio() {
+  awk -v a="$1" -v b="$2" 'BEGIN { if (a == "-" || b == "-" || b == 0) print "-"; else printf "%.2f\n", a / b }'
+}
+# verdict VALUE OP LIMIT: "met" or "MISSED"
+verdict() {
+  awk -v v="$1" -v op="$2" -v limit="$3" 'BEGIN {
+    if (v == "-") { print "MISSED"; exit }
+    ok = (op == "<=") ? v <= limit : (op == ">=") ? v >= limit : v == limit
+    print ok ? "met" : "MISSED" }'
+}
+stripped_size() {
+  local copy
+  copy=$(mktemp)
+  strip -o "$copy" "$1"
+  stat -c %s "$copy"
+  rm -f "$copy"
+}
+
+echo
+echo "## Per program: medians of $runs starts (idle: of $detail_runs, ${idle_ms} ms each)"
+echo
+echo "| program | exec to map (ms) | CPU by map (ms) | resident (kB) | idle CPU (ms) | idle wake-ups | fade (ms) | starts measured |"
+echo "|---|---|---|---|---|---|---|---|"
+for row in xeyes kruler screenruler ulmek-linux wine-minimal ulmek-wine; do
+  echo "| $row | $(median $row map_ms) | $(median $row map_cpu_ms) | $(median $row rss_kb) |" \
+    "$(median $row idle_cpu_ms) | $(median $row idle_wakeups) | $(median $row fade_ms) |" \
+    "$(count $row map_ms) of $runs |"
+done
+
+map=$(median ulmek-linux map_ms)
+map_floor=$(median xeyes map_ms)
+rss=$(median ulmek-linux rss_kb)
+rss_floor=$(median xeyes rss_kb)
+wine_map=$(median ulmek-wine map_ms)
+wine_floor=$(median wine-minimal map_ms)
+idle_cpu=$(worst ulmek-linux idle_cpu_ms)
+idle_wakeups=$(worst ulmek-linux idle_wakeups)
+key_median=$(median ulmek-linux key_median_ms)
+key_worst=$(worst ulmek-linux key_worst_ms)
+fade=$(median ulmek-linux fade_ms)
+fade_wine=$(median ulmek-wine fade_ms)
+map_ratio=$(ratio "$map" "$map_floor")
+rss_ratio=$(ratio "$rss" "$rss_floor")
+wine_ratio=$(ratio "$wine_map" "$wine_floor")
+fade_low=$(verdict "$fade" ">=" 270)
+fade_high=$(verdict "$fade" "<=" 350)
+fade_verdict=met
+[ "$fade_low" = met ] && [ "$fade_high" = met ] || fade_verdict=MISSED
+
+echo
+echo "## Targets"
+echo
+echo "| figure | ours | reference | ratio | target | verdict |"
+echo "|---|---|---|---|---|---|"
+rows=(
+  "exec to map, Linux (ms)|$map|xeyes $map_floor|$map_ratio|<= 1.5 x|$(verdict "$map_ratio" "<=" 1.5)"
+  "resident after the fade, Linux (kB)|$rss|xeyes $rss_floor|$rss_ratio|<= 2.5 x|$(verdict "$rss_ratio" "<=" 2.5)"
+  "exec to map, Windows build under Wine (ms)|$wine_map|minimal window $wine_floor|$wine_ratio|<= 1.2 x|$(verdict "$wine_ratio" "<=" 1.2)"
+  "CPU in ${idle_ms} ms idle, Linux, worst run (ms)|$idle_cpu|-|-|0|$(verdict "$idle_cpu" "<=" 0)"
+  "wake-ups in ${idle_ms} ms idle, Linux, worst run|$idle_wakeups|-|-|0|$(verdict "$idle_wakeups" "<=" 0)"
+  "key to damage, median (ms)|$key_median|-|-|<= 2|$(verdict "$key_median" "<=" 2)"
+  "key to damage, worst of $(($(count ulmek-linux key_worst_ms) * keys)) (ms)|$key_worst|-|-|<= 16|$(verdict "$key_worst" "<=" 16)"
+  "fade, map to opacity 216, Linux (ms)|$fade|-|-|270 to 350|$fade_verdict"
+  "fade, Windows build under Wine (ms)|$fade_wine|-|-|report|-"
+  "idle CPU / wake-ups under Wine, worst run|$(worst ulmek-wine idle_cpu_ms) ms / $(worst ulmek-wine idle_wakeups)|minimal window $(worst wine-minimal idle_cpu_ms) ms / $(worst wine-minimal idle_wakeups)|-|report|-"
+  "key to damage under Wine, median / worst (ms)|$(median ulmek-wine key_median_ms) / $(worst ulmek-wine key_worst_ms)|-|-|report|-"
+  "stripped Linux binary (bytes)|$(stripped_size "$linux_program")|-|-|report|-"
+  "Windows exe (bytes)|$(stat -c %s "$windows_program")|minimal window $(stat -c %s "$out/minimal_window.exe")|-|report|-"
+)
+missed=0
+for row in "${rows[@]}"; do
+  echo "| ${row//|/ | } |"
+  [[ "$row" == *"|MISSED" ]] && missed=$((missed + 1))
+done
+echo
+echo "targets missed: $missed"
+[ "$missed" -eq 0 ]
