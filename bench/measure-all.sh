@@ -53,12 +53,14 @@ measure xeyes "$idle" -- --window xeyes --settle-ms 300 -- xeyes
 measure kruler "$idle" -- --window kruler --settle-ms 300 --map-timeout-ms 30000 -- kruler
 measure screenruler "$idle" -- --window "Screen Ruler" --settle-ms 300 --map-timeout-ms 30000 \
   -- screenruler
+# 300 ms after the fade: the tick after the last step stops the timer, and
+# the idle span starts once the fade is over.
 measure ulmek-linux "$idle --keys $keys" -- --window UlmekRuler --size 534x64 --fade-to 216 \
-  -- "$linux_program"
+  --settle-ms 300 -- "$linux_program"
 measure wine-minimal "$idle" -- --window MinimalWindow --size 534x64 --pid-from-window \
   --settle-ms 300 -- wine "$out/minimal_window.exe"
 measure ulmek-wine "$idle --keys $keys" -- --window UlmekRuler --size 534x64 --fade-to 216 \
-  --pid-from-window --map-timeout-ms 30000 -- wine "$windows_program"
+  --settle-ms 300 --pid-from-window --map-timeout-ms 30000 -- wine "$windows_program"
 
 # --- summary -----------------------------------------------------------------
 

@@ -84,7 +84,8 @@ void Desktop::Handle(const XEvent& event) {
         break;
     case MapNotify: HandleMap(event.xmap); break;
     case PropertyNotify:
-        if (event.xproperty.window != target_ || event.xproperty.atom != opacityAtom_) break;
+        if (event.xproperty.atom != opacityAtom_) break;
+        if (event.xproperty.window != target_) break;
         if (!opacityAt_ && ReadOpacity(target_) == wantedOpacity_ && wantedOpacity_ != 0)
             opacityAt_ = Clock::now();
         break;

@@ -26,7 +26,7 @@ figure() { # NAME LINE
 
 failures=0
 for run in 1 2 3; do
-  line=$("$probe" --window UlmekRuler --size 534x64 --fade-to 216 --idle-ms 1000 --keys 50 \
+  line=$("$probe" --window UlmekRuler --size 534x64 --fade-to 216 --settle-ms 300 --idle-ms 1000 --keys 50 \
     -- "$program") || { echo "run $run: $line"; failures=$((failures + 1)); continue; }
   echo "run $run: $line"
   for name in map_ms fade_ms rss_kb idle_cpu_ms idle_wakeups key_median_ms key_worst_ms; do
