@@ -28,6 +28,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -91,6 +92,9 @@ struct RulerWindow {
     HCURSOR cursor = nullptr;
     bool trackingLeave = false;
     RecentPositions recentPositions;
+    // The toolkit's latest position for the window; empty once the system
+    // has moved it (a drag), which makes the system's position the truth.
+    std::optional<TPoint> requestedTopLeft;
 };
 
 struct MessageBoxWindow {
@@ -179,6 +183,8 @@ private:
                        LPARAM lParam);
     void ReportMouseMove(RulerWindow& window, WPARAM wParam, LPARAM lParam);
     void ReportWindowMoved(RulerWindow& window);
+    void WindowPositionChanged(RulerWindow& window, const WINDOWPOS& pos);
+    void SettlePosition(RulerWindow& window);
     void PaintWindow(RulerWindow& window);
 
     void EnsureTooltip();

@@ -24,6 +24,11 @@ LRESULT CALLBACK RulerWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     return window->platform->RulerProc(*window, msg, wParam, lParam);
 }
 
+// A timer of the ruler window itself, apart from the toolkit's timers,
+// which hang on the application window.
+constexpr UINT_PTR kSettleTimer = 1;
+constexpr UINT kSettleDelayMs = 150;
+
 bool IsDown(int virtualKey) { return (GetKeyState(virtualKey) & 0x8000) != 0; }
 
 HCURSOR SystemCursor(TCursor cursor) {
@@ -159,6 +164,7 @@ void Win32Platform::MoveWindowTo(WindowId window, TPoint topLeft) {
     RulerWindow* found = Find(window);
     if (found == nullptr) return;
     found->recentPositions.Add(topLeft);
+    found->requestedTopLeft = topLeft;
     SetWindowPos(found->hwnd, nullptr, topLeft.x, topLeft.y, 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
 }
@@ -244,6 +250,30 @@ void Win32Platform::ReportWindowMoved(RulerWindow& window) {
         events_->WindowMoved(window.id, {bounds.left, bounds.top});
 }
 
+void Win32Platform::WindowPositionChanged(RulerWindow& window, const WINDOWPOS& pos) {
+    if (pos.flags & SWP_NOMOVE) return;
+    const TPoint topLeft{pos.x, pos.y};
+    if (!window.recentPositions.Contains(topLeft)) {
+        window.recentPositions.Add(topLeft);
+        window.requestedTopLeft.reset();
+        ReportWindowMoved(window);
+    } else if (window.requestedTopLeft && topLeft != *window.requestedTopLeft) {
+        // A late confirmation put the window back where it was a moment
+        // ago; once the train of them has passed, put it where it belongs.
+        SetTimer(window.hwnd, kSettleTimer, kSettleDelayMs, nullptr);
+    }
+}
+
+void Win32Platform::SettlePosition(RulerWindow& window) {
+    KillTimer(window.hwnd, kSettleTimer);
+    RECT bounds;
+    if (!window.requestedTopLeft || !GetWindowRect(window.hwnd, &bounds)) return;
+    const TPoint wanted = *window.requestedTopLeft;
+    if (bounds.left == wanted.x && bounds.top == wanted.y) return;
+    SetWindowPos(window.hwnd, nullptr, wanted.x, wanted.y, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+}
+
 LRESULT Win32Platform::RulerProc(RulerWindow& window, UINT msg, WPARAM wParam, LPARAM lParam) {
     HWND hwnd = window.hwnd;
     if (events_ == nullptr) return DefWindowProcW(hwnd, msg, wParam, lParam);
@@ -274,15 +304,12 @@ LRESULT Win32Platform::RulerProc(RulerWindow& window, UINT msg, WPARAM wParam, L
             return TRUE;
         }
         break;
-    case WM_WINDOWPOSCHANGED: {
-        const auto* pos = reinterpret_cast<const WINDOWPOS*>(lParam);
-        const TPoint topLeft{pos->x, pos->y};
-        if ((pos->flags & SWP_NOMOVE) == 0 && !window.recentPositions.Contains(topLeft)) {
-            window.recentPositions.Add(topLeft);
-            ReportWindowMoved(window);
-        }
+    case WM_WINDOWPOSCHANGED:
+        WindowPositionChanged(window, *reinterpret_cast<const WINDOWPOS*>(lParam));
         break;
-    }
+    case WM_TIMER:
+        if (wParam == kSettleTimer) SettlePosition(window);
+        return 0;
     case WM_CLOSE: events_->CloseRequest(window.id); return 0;
     default: break;
     }
