@@ -459,6 +459,24 @@ void InfoBoxAtTop(Desktop* screen, const Options& options) {
     ExpectBackOnTop(run, box.window, "Enter");
 }
 
+void MinimiseRestore(Desktop* screen, const Options& options) {
+    RulerRun run(*screen, options);
+    Desktop& s = *screen;
+    run.WaitActive();
+    s.Chord({XK_Shift_L}, XK_Right);
+    const Point before = Plus(run.Pos(), 10, 0);
+    run.WaitPos(before, "Shift+Right");
+    s.Minimise(run.window);
+    s.WaitUntil([&] { return !s.Viewable(run.window); }, Ms(3000), "the ruler to be minimised");
+    s.RestoreByTaskbar(run.window);
+    s.WaitUntil([&] { return s.Viewable(run.window); }, Ms(3000), "the ruler to come back");
+    Expect(run.Pos() == before, "restored at " + Show(run.Pos()) + ", not where it was, " + Show(before));
+    s.WaitUntil([&] { return s.HasState(run.window, "_NET_WM_STATE_ABOVE"); }, Ms(3000), "the above state");
+    run.WaitActive();
+    s.Chord({}, XK_Down);
+    run.WaitPos(Plus(before, 0, 1), "Down after the restore");
+}
+
 // --- ending --------------------------------------------------------------------
 
 void ExitLabel(Desktop* screen, const Options& options) {
@@ -525,7 +543,7 @@ const std::map<std::string, CaseFn> kCases = {
     {"pixels", Pixels},                {"click-through", ClickThrough}, {"keys", Keys},
     {"arrow-labels", ArrowLabels},     {"drag", Drag},              {"info-box", InfoBox},
     {"info-box-at-top", InfoBoxAtTop}, {"exit-label", ExitLabel},
-    {"wm-close", WindowManagerClose},  {"no-display", NoDisplay},
+    {"wm-close", WindowManagerClose},  {"minimise-restore", MinimiseRestore},  {"no-display", NoDisplay},
 };
 
 } // namespace

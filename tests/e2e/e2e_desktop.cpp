@@ -339,6 +339,23 @@ void Desktop::CloseByWindowManager(Window w) {
     XFlush(dpy_);
 }
 
+void Desktop::Minimise(Window w) {
+    XIconifyWindow(dpy_, w, DefaultScreen(dpy_));
+    XFlush(dpy_);
+}
+
+void Desktop::RestoreByTaskbar(Window w) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = w;
+    event.xclient.message_type = AtomOf("_NET_ACTIVE_WINDOW");
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 2; // a pager or taskbar asks
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(dpy_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XFlush(dpy_);
+}
+
 bool Desktop::WindowManagerRunning() { return !Cardinals(root_, "_NET_SUPPORTING_WM_CHECK").empty(); }
 
 bool Desktop::CompositorRunning() { return XGetSelectionOwner(dpy_, AtomOf("_NET_WM_CM_S0")) != None; }

@@ -123,6 +123,9 @@ public:
     void Select(Window w, long mask);
     // Asks the window manager to close w, as a title bar's close button does.
     void CloseByWindowManager(Window w);
+    // What a taskbar does with an entry: minimise it, and bring it back.
+    void Minimise(Window w);
+    void RestoreByTaskbar(Window w);
     bool WindowManagerRunning();
     bool CompositorRunning();
     // Waits for the session's helpers to be in charge before a case starts.

@@ -91,6 +91,8 @@ void X11Dialog::Create(Window owner) {
     XChangeProperty(display, xid, atoms._NET_WM_WINDOW_TYPE, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&atoms._NET_WM_WINDOW_TYPE_DIALOG), 1);
     platform.SetPositionHints(xid, client, {0, 0}, true);
+    // A message box is moved and closed, never minimised or maximised.
+    platform.SetMotifHints(xid, kMotifHintsFunctions, kMotifFunctionMove | kMotifFunctionClose, 0);
     Paint();
 }
 

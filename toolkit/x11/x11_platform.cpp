@@ -166,6 +166,14 @@ void X11Platform::SetCommonProperties(Window xid, std::string_view title) {
     }
 }
 
+void X11Platform::SetMotifHints(Window xid, unsigned long flags, unsigned long functions,
+                                unsigned long decorations) {
+    // The five fields window managers read from _MOTIF_WM_HINTS.
+    const unsigned long hints[5] = {flags, functions, decorations, 0, 0};
+    XChangeProperty(display_, xid, atoms_._MOTIF_WM_HINTS, atoms_._MOTIF_WM_HINTS, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(hints), 5);
+}
+
 void X11Platform::SetPositionHints(Window xid, TSize size, TPoint rootPos, bool fixedSize) {
     XSizeHints hints{};
     // USPosition: the place is the program's own choice and the window

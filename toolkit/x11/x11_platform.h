@@ -48,6 +48,12 @@ inline XRenderColor ToRenderColor(TColor color) {
             static_cast<unsigned short>((color & 0xFF) * 0x101), 0xFFFF};
 }
 
+// _MOTIF_WM_HINTS: which of the fields that follow the flags are meant.
+constexpr unsigned long kMotifHintsFunctions = 1;
+constexpr unsigned long kMotifHintsDecorations = 2;
+constexpr unsigned long kMotifFunctionMove = 4;
+constexpr unsigned long kMotifFunctionClose = 32;
+
 class FontCache {
 public:
     FontCache(Display* display, int screen) : display_(display), screen_(screen) {}
@@ -178,6 +184,8 @@ private:
     void SetTitle(Window xid, std::string_view title);
     void SetIcon(Window xid);
     void SetPositionHints(Window xid, TSize size, TPoint rootPos, bool fixedSize);
+    void SetMotifHints(Window xid, unsigned long flags, unsigned long functions,
+                       unsigned long decorations);
     void SendRootMessage(Window about, Atom type, long d0, long d1 = 0, long d2 = 0,
                          long d3 = 0, long d4 = 0);
     void SetNetWmState(Window xid, bool above, bool modal);

@@ -1,6 +1,9 @@
 #include "x11_platform.h"
 
+#include "x11_fontmatch.h"
+
 #include <stdexcept>
+#include <unistd.h>
 
 namespace tk::x11 {
 
@@ -10,7 +13,31 @@ std::string FontKey(const TFont& font) {
     return font.Name + '/' + std::to_string(font.Height) + (font.Bold ? "/bold" : "/regular");
 }
 
+// The face the build matched for this font, opened without loading
+// fontconfig's configuration; null when the build did not ask for it or its
+// file is gone.
+XftFont* OpenPrematched(Display* display, int screen, const TFont& font, double pixelSize) {
+    const auto unparsed = PrematchedFace(font.Name, pixelSize, font.Bold);
+    if (!unparsed) return nullptr;
+    const std::string text(*unparsed);
+    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(text.c_str()));
+    if (pattern == nullptr) return nullptr;
+    FcChar8* file = nullptr;
+    if (FcPatternGetString(pattern, FC_FILE, 0, &file) != FcResultMatch ||
+        access(reinterpret_cast<const char*>(file), R_OK) != 0) {
+        FcPatternDestroy(pattern);
+        return nullptr;
+    }
+    // The display's part of the match (resolution, subpixel order, X
+    // resources), as XftFontMatch adds it.
+    XftDefaultSubstitute(display, screen, pattern);
+    XftFont* opened = XftFontOpenPattern(display, pattern); // owns the pattern from here
+    if (opened == nullptr) FcPatternDestroy(pattern);
+    return opened;
+}
+
 XftFont* OpenFont(Display* display, int screen, const TFont& font, double pixelSize) {
+    if (XftFont* prematched = OpenPrematched(display, screen, font, pixelSize)) return prematched;
     // Xft asks fontconfig for the best match: the face itself, or its
     // configured substitute at the same size and weight.
     return XftFontOpen(display, screen, XFT_FAMILY, XftTypeString, font.Name.c_str(),

@@ -17,19 +17,21 @@ constexpr long kRulerEventMask = KeyPressMask | ButtonPressMask | ButtonReleaseM
                                  ExposureMask | StructureNotifyMask | FocusChangeMask |
                                  PropertyChangeMask;
 
+// X holds a window's position in 16 signed bits; a position past them
+// would wrap round to the far side of the screen. The window stops at the
+// farthest place X can hold, off every screen, while the form's position
+// goes on counting, so the same keys bring it back.
+constexpr int kMinX = -32768;
+constexpr int kMaxX = 32767;
+
+TPoint WithinXRange(TPoint root) {
+    return {std::clamp(root.x, kMinX, kMaxX), std::clamp(root.y, kMinX, kMaxX)};
+}
+
 constexpr long kNetWmStateRemove = 0;
 constexpr long kNetWmStateAdd = 1;
 constexpr long kMoveResizeMove = 8;
 constexpr long kSourceApplication = 1;
-
-struct MotifWmHints {
-    unsigned long flags;
-    unsigned long functions;
-    unsigned long decorations;
-    long inputMode;
-    unsigned long status;
-};
-constexpr unsigned long kMotifHintsDecorations = 2;
 
 } // namespace
 
@@ -66,9 +68,7 @@ WindowId X11Platform::NewWindow(const WindowSpec& spec) {
 
     SetCommonProperties(w->xid, appTitle_.empty() ? spec.Title : appTitle_);
     SetPositionHints(w->xid, spec.Size, w->rootPos, true);
-    const MotifWmHints motif{kMotifHintsDecorations, 0, 0, 0, 0};
-    XChangeProperty(display_, w->xid, atoms_._MOTIF_WM_HINTS, atoms_._MOTIF_WM_HINTS, 32,
-                    PropModeReplace, reinterpret_cast<const unsigned char*>(&motif), 5);
+    SetMotifHints(w->xid, kMotifHintsDecorations, 0, 0);
     XChangeProperty(display_, w->xid, atoms_._NET_WM_WINDOW_TYPE, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&atoms_._NET_WM_WINDOW_TYPE_NORMAL), 1);
     const WindowId id = w->id;
@@ -133,7 +133,7 @@ void X11Platform::SetTopmost(WindowId window, bool topmost) {
 void X11Platform::MoveWindowTo(WindowId window, TPoint topLeft) {
     X11Window* w = Find(window);
     if (w == nullptr) return;
-    const TPoint root = ToRoot(topLeft);
+    const TPoint root = WithinXRange(ToRoot(topLeft));
     if (root == w->rootPos && w->pendingMoves.empty()) return;
     w->rootPos = root;
     // Remembered so that the notifications of our own moves are not taken
