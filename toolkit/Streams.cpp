@@ -8,7 +8,7 @@ namespace {
 
 // Far larger than any picture the program carries; stops a forged header
 // from asking for gigabytes.
-constexpr std::int64_t kMaxPixels = 4096 * 4096;
+constexpr std::int64_t kMaxPixels = std::int64_t{4096} * 4096;
 
 class ByteReader {
   public:
@@ -92,7 +92,7 @@ TBitmap ReadBitmapFile(std::span<const std::uint8_t> file) {
         // Stored bottom-up.
         const std::uint8_t* row = file.data() + pixelOffset + stride * (info.height - 1 - y);
         for (int x = 0; x < info.width; ++x) {
-            const std::uint8_t* bgr = row + 3 * x;
+            const std::uint8_t* bgr = row + 3 * static_cast<std::size_t>(x);
             bitmap.Pixels[static_cast<std::size_t>(y) * info.width + x] =
                 static_cast<TColor>(bgr[2]) << 16 | static_cast<TColor>(bgr[1]) << 8 | bgr[0];
         }

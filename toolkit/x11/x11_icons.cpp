@@ -37,7 +37,7 @@ TBitmap Draw(TColor discColor, const Shape& sign) {
     const Shape disc = [](double x, double y) {
         return std::hypot(x - 16.0, y - 16.0) <= 15.0;
     };
-    TBitmap bitmap{kSize, kSize, std::vector<TColor>(kSize * kSize, kBackground)};
+    TBitmap bitmap{kSize, kSize, std::vector<TColor>(std::size_t{kSize} * kSize, kBackground)};
     for (int y = 0; y < kSize; ++y)
         for (int x = 0; x < kSize; ++x) {
             TColor& pixel = bitmap.Pixels[static_cast<std::size_t>(y) * kSize + x];

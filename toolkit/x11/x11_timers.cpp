@@ -32,6 +32,7 @@ std::vector<TimerId> TimerQueue::TakeDue(Clock::time_point now) {
     }
     std::sort(due.begin(), due.end());
     std::vector<TimerId> ids;
+    ids.reserve(due.size());
     for (const auto& [when, id] : due) ids.push_back(static_cast<TimerId>(id));
     return ids;
 }
