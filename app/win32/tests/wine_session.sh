@@ -23,6 +23,12 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 if [ ! -f "$prefix/system.reg" ]; then
   mkdir -p "$prefix"
   wineboot -i
+  # The first boot goes on in the background; its server writes the
+  # registry when it ends.
+  wineserver -w
+else
+  # A run that was killed (a test time-out) leaves its server behind.
+  wineserver -k 2>/dev/null || true
 fi
 wineserver -p
 stop() { wineserver -k 2>/dev/null || true; }
