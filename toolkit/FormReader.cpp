@@ -164,16 +164,26 @@ class Parser {
         return -1;
     }
 
+    // The space std::isspace knows in the C locale, without a call per character.
+    static bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+    // The pictures make up most of a description, so this is one tight pass
+    // into a buffer sized once.
     PropertyValue ParseBinary() {
         PropertyValue value;
         value.kind = PropertyValue::Kind::Binary;
         Expect('{');
+        const std::size_t close = text_.find('}', pos_);
+        if (close != std::string_view::npos) value.binary.reserve((close - pos_) / 2);
         int high = -1;
         for (;;) {
-            SkipSpace();
             if (AtEnd()) Fail("'}' expected");
             const char c = text_[pos_++];
             if (c == '}') break;
+            if (IsSpace(c)) {
+                if (c == '\n') ++line_;
+                continue;
+            }
             const int digit = HexDigit(c);
             if (digit < 0) Fail("Invalid binary value");
             if (high < 0) {
