@@ -12,6 +12,11 @@ find_program(CMAKE_CXX_COMPILER NAMES ${ULMEK_MINGW_TRIPLET}-g++-posix ${ULMEK_M
 find_program(CMAKE_C_COMPILER NAMES ${ULMEK_MINGW_TRIPLET}-gcc-posix ${ULMEK_MINGW_TRIPLET}-gcc)
 find_program(CMAKE_RC_COMPILER NAMES ${ULMEK_MINGW_TRIPLET}-windres REQUIRED)
 
+# Every program of this build carries its C++, GCC and thread runtimes:
+# the release needs no DLL beside the exe, and the test programs run under
+# Wine without a path to MinGW's DLLs.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+
 set(CMAKE_FIND_ROOT_PATH /usr/${ULMEK_MINGW_TRIPLET})
 # Programs (the host's compiler, Wine, Xvfb) come from the host; headers and
 # libraries only from the MinGW sysroot.
