@@ -97,11 +97,14 @@ bool X11Platform::DispatchToWindow(X11Window& w, XEvent& event) {
         w.viewable = false;
         return false;
     case ConfigureNotify: {
-        // Inside a frame, a real notification is relative to the frame and
-        // the frame's own tells the place; a synthetic one is in root
-        // coordinates, as the window manager sends it.
+        // One source of positions per window: the server's own
+        // notifications while it sits on the root, the frame's while it
+        // sits in a frame on the root, and otherwise the window manager's
+        // synthetic ones, which are in root coordinates.
         const XConfigureEvent& e = event.xconfigure;
-        if (!e.send_event && w.frame != 0) return false;
+        const bool synthetic = e.send_event != 0;
+        const bool trusted = w.frame == 0 ? !synthetic : !w.frameOnRoot && synthetic;
+        if (!trusted) return false;
         bool reported = false;
         NoteRootPosition(w, {e.x, e.y}, reported);
         return reported;

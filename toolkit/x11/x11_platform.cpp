@@ -7,6 +7,7 @@
 #include <X11/extensions/Xrandr.h>
 #include <X11/extensions/shape.h>
 
+#include <cstdint>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -226,18 +227,65 @@ void X11Platform::RequestActivation(Window xid) {
     SendRootMessage(xid, atoms_._NET_ACTIVE_WINDOW, 1, static_cast<long>(lastUserTime_), 0);
 }
 
+namespace {
+
+// Where a TrueColor visual keeps one channel: its lowest bit and its width.
+struct ChannelPlace {
+    int shift = 0;
+    int bits = 0;
+};
+
+ChannelPlace PlaceOf(unsigned long mask) {
+    ChannelPlace place;
+    while (mask != 0 && (mask & 1) == 0) mask >>= 1, ++place.shift;
+    while (mask & 1) mask >>= 1, ++place.bits;
+    return place;
+}
+
+// The three channels of a visual, worked out once per picture rather than
+// once per pixel.
+struct PixelFormat {
+    explicit PixelFormat(const Visual* visual)
+        : red(PlaceOf(visual->red_mask)), green(PlaceOf(visual->green_mask)),
+          blue(PlaceOf(visual->blue_mask)) {}
+    unsigned long operator()(TColor color) const {
+        return Place((color >> 16) & 0xFF, red) | Place((color >> 8) & 0xFF, green) |
+               Place(color & 0xFF, blue);
+    }
+    static unsigned long Place(unsigned long channel, ChannelPlace place) {
+        return (channel >> (8 - place.bits)) << place.shift;
+    }
+    ChannelPlace red, green, blue;
+};
+
+// Whether pixels can be stored as native 32-bit words, as they are on every
+// 24- and 32-bit visual of a little- or big-endian host alike.
+bool HoldsNativeWords(const XImage& image) {
+    const std::uint32_t probe = 1;
+    const bool hostLsbFirst = *reinterpret_cast<const unsigned char*>(&probe) == 1;
+    return image.bits_per_pixel == 32 && (image.byte_order == LSBFirst) == hostLsbFirst;
+}
+
+void FillImage(XImage& image, const TBitmap& bitmap, const PixelFormat& format) {
+    if (!HoldsNativeWords(image)) {
+        for (int y = 0; y < bitmap.Height; ++y)
+            for (int x = 0; x < bitmap.Width; ++x)
+                XPutPixel(&image, x, y, format(bitmap.At(x, y)));
+        return;
+    }
+    for (int y = 0; y < bitmap.Height; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(
+            image.data + static_cast<std::size_t>(y) * static_cast<std::size_t>(image.bytes_per_line));
+        for (int x = 0; x < bitmap.Width; ++x)
+            row[x] = static_cast<std::uint32_t>(format(bitmap.At(x, y)));
+    }
+}
+
+} // namespace
+
 unsigned long X11Platform::Pixel(TColor color) const {
     // TrueColor visuals: place each channel by the visual's masks.
-    const Visual* visual = DefaultVisual(display_, screen_);
-    auto place = [](unsigned long channel, unsigned long mask) {
-        int shift = 0;
-        while (mask != 0 && (mask & 1) == 0) mask >>= 1, ++shift;
-        unsigned long bits = 0;
-        while (mask & 1) mask >>= 1, ++bits;
-        return (channel >> (8 - bits)) << shift;
-    };
-    return place((color >> 16) & 0xFF, visual->red_mask) |
-           place((color >> 8) & 0xFF, visual->green_mask) | place(color & 0xFF, visual->blue_mask);
+    return PixelFormat(DefaultVisual(display_, screen_))(color);
 }
 
 Pixmap X11Platform::BitmapPixmap(const TBitmap& bitmap) {
@@ -252,8 +300,7 @@ Pixmap X11Platform::BitmapPixmap(const TBitmap& bitmap) {
                                  static_cast<unsigned>(height), 32, 0);
     image->data = static_cast<char*>(std::malloc(static_cast<std::size_t>(image->bytes_per_line) *
                                                  static_cast<std::size_t>(height)));
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) XPutPixel(image, x, y, Pixel(bitmap.At(x, y)));
+    FillImage(*image, bitmap, PixelFormat(DefaultVis()));
     XPutImage(display_, pixmap, gc_, image, 0, 0, 0, 0, static_cast<unsigned>(width),
               static_cast<unsigned>(height));
     XDestroyImage(image);

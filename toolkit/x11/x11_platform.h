@@ -105,6 +105,9 @@ struct X11Window {
     // The window manager's frame around it, watched so that moves of the
     // frame (an interactive move) are known as they happen.
     Window frame = 0;
+    // Whether the frame sits on the root, so its notifications tell where
+    // it is; deeper nesting leaves that to the manager's synthetic ones.
+    bool frameOnRoot = false;
     TPoint offsetInFrame;
 };
 

@@ -277,6 +277,14 @@ void X11Platform::TrackFrame(X11Window& w, const XReparentEvent& event) {
     if (w.frame != 0) XSelectInput(display_, w.frame, NoEventMask);
     w.frame = event.parent == root_ ? 0 : event.parent;
     w.offsetInFrame = {event.x, event.y};
+    w.frameOnRoot = false;
+    if (w.frame != 0) {
+        Window rootReturn = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree(display_, w.frame, &rootReturn, &parent, &children, &count))
+            w.frameOnRoot = parent == root_;
+        if (children != nullptr) XFree(children);
+    }
     // Some window managers tell the client nothing until a move has ended;
     // the frame's own notifications come with every step.
     if (w.frame != 0) XSelectInput(display_, w.frame, StructureNotifyMask);
@@ -287,7 +295,7 @@ bool X11Platform::DispatchToFrame(X11Window& w, const XEvent& event) {
         w.frame = 0;
         return false;
     }
-    if (event.type != ConfigureNotify) return false;
+    if (event.type != ConfigureNotify || !w.frameOnRoot) return false;
     const XConfigureEvent& e = event.xconfigure;
     bool reported = false;
     NoteRootPosition(w, {e.x + e.border_width + w.offsetInFrame.x, e.y + e.border_width + w.offsetInFrame.y},
@@ -295,6 +303,10 @@ bool X11Platform::DispatchToFrame(X11Window& w, const XEvent& event) {
     return reported;
 }
 
+// Positions the window takes come in the order it takes them, once each;
+// those we asked for are crossed off, anything else is a move by the system.
+// Each position must be heard of from one source only: a place revisited
+// would otherwise cross off a later request of ours too early.
 void X11Platform::NoteRootPosition(X11Window& w, TPoint root, bool& reported) {
     auto own = std::find(w.pendingMoves.begin(), w.pendingMoves.end(), root);
     if (own != w.pendingMoves.end()) {
