@@ -31,36 +31,53 @@ echo "== preparing the Wine prefix"
 wineserver -p
 wineboot -i >/dev/null 2>&1
 
-# measure ROW DETAIL_OPTIONS -- PROBE OPTIONS -- COMMAND...
-measure() {
-  local row=$1 detail=$2
-  shift 3
-  local file="$out/$row.txt" run extra
-  : >"$file"
-  echo "== $row"
-  # One start that is not counted fills the page cache and font caches.
-  "$probe" "$@" >/dev/null 2>&1 || true
-  for run in $(seq "$runs"); do
-    extra=()
-    [ "$run" -le "$detail_runs" ] && read -r -a extra <<<"$detail"
-    "$probe" "${extra[@]}" "$@" >>"$file" 2>>"$out/$row.log" || true
-  done
-  cat "$file"
+# Each program's probe options; a row's runs are interleaved with the other
+# rows' so that the machine's own ups and downs fall on all of them alike.
+rows=(xeyes ulmek-linux wine-minimal ulmek-wine kruler screenruler)
+probe_xeyes() { "$probe" "$@" --window xeyes --settle-ms 300 -- xeyes; }
+probe_kruler() { "$probe" "$@" --window kruler --settle-ms 300 --map-timeout-ms 30000 -- kruler; }
+probe_screenruler() {
+  "$probe" "$@" --window "Screen Ruler" --settle-ms 300 --map-timeout-ms 30000 -- screenruler
 }
-
-idle="--idle-ms $idle_ms"
-measure xeyes "$idle" -- --window xeyes --settle-ms 300 -- xeyes
-measure kruler "$idle" -- --window kruler --settle-ms 300 --map-timeout-ms 30000 -- kruler
-measure screenruler "$idle" -- --window "Screen Ruler" --settle-ms 300 --map-timeout-ms 30000 \
-  -- screenruler
 # 300 ms after the fade: the tick after the last step stops the timer, and
 # the idle span starts once the fade is over.
-measure ulmek-linux "$idle --keys $keys" -- --window UlmekRuler --size 534x64 --fade-to 216 \
-  --settle-ms 300 -- "$linux_program"
-measure wine-minimal "$idle" -- --window MinimalWindow --size 534x64 --pid-from-window \
-  --settle-ms 300 -- wine "$out/minimal_window.exe"
-measure ulmek-wine "$idle --keys $keys" -- --window UlmekRuler --size 534x64 --fade-to 216 \
-  --settle-ms 300 --pid-from-window --map-timeout-ms 30000 -- wine "$windows_program"
+probe_ulmek-linux() {
+  "$probe" "$@" --window UlmekRuler --size 534x64 --fade-to 216 --settle-ms 300 -- "$linux_program"
+}
+probe_wine-minimal() {
+  "$probe" "$@" --window MinimalWindow --size 534x64 --pid-from-window --settle-ms 300 \
+    -- wine "$out/minimal_window.exe"
+}
+probe_ulmek-wine() {
+  "$probe" "$@" --window UlmekRuler --size 534x64 --fade-to 216 --settle-ms 300 \
+    --pid-from-window --map-timeout-ms 30000 -- wine "$windows_program"
+}
+# What the first runs measure besides start-up, fade and memory.
+detail_options() { # ROW
+  case "$1" in
+    ulmek-*) echo "--idle-ms $idle_ms --keys $keys" ;;
+    *) echo "--idle-ms $idle_ms" ;;
+  esac
+}
+
+echo "== warming up"
+# One start each that is not counted fills the page cache and font caches.
+for row in "${rows[@]}"; do
+  : >"$out/$row.txt"
+  "probe_$row" >/dev/null 2>&1 || true
+done
+for run in $(seq "$runs"); do
+  echo "== run $run of $runs"
+  for row in "${rows[@]}"; do
+    extra=()
+    [ "$run" -le "$detail_runs" ] && read -r -a extra <<<"$(detail_options "$row")"
+    "probe_$row" "${extra[@]}" >>"$out/$row.txt" 2>>"$out/$row.log" || true
+  done
+done
+for row in "${rows[@]}"; do
+  echo "== $row"
+  cat "$out/$row.txt"
+done
 
 # --- summary -----------------------------------------------------------------
 
@@ -97,11 +114,11 @@ stripped_size() {
 }
 
 echo
-echo "## Per program: medians of $runs starts (idle: of $detail_runs, ${idle_ms} ms each)"
+echo "## Per program: medians of $runs starts (idle: of the first $detail_runs, ${idle_ms} ms each)"
 echo
 echo "| program | exec to map (ms) | CPU by map (ms) | resident (kB) | idle CPU (ms) | idle wake-ups | fade (ms) | starts measured |"
 echo "|---|---|---|---|---|---|---|---|"
-for row in xeyes kruler screenruler ulmek-linux wine-minimal ulmek-wine; do
+for row in "${rows[@]}"; do
   echo "| $row | $(median $row map_ms) | $(median $row map_cpu_ms) | $(median $row rss_kb) |" \
     "$(median $row idle_cpu_ms) | $(median $row idle_wakeups) | $(median $row fade_ms) |" \
     "$(count $row map_ms) of $runs |"
@@ -132,7 +149,7 @@ echo "## Targets"
 echo
 echo "| figure | ours | reference | ratio | target | verdict |"
 echo "|---|---|---|---|---|---|"
-rows=(
+targets=(
   "exec to map, Linux (ms)|$map|xeyes $map_floor|$map_ratio|<= 1.5 x|$(verdict "$map_ratio" "<=" 1.5)"
   "resident after the fade, Linux (kB)|$rss|xeyes $rss_floor|$rss_ratio|<= 2.5 x|$(verdict "$rss_ratio" "<=" 2.5)"
   "exec to map, Windows build under Wine (ms)|$wine_map|minimal window $wine_floor|$wine_ratio|<= 1.2 x|$(verdict "$wine_ratio" "<=" 1.2)"
@@ -148,9 +165,9 @@ rows=(
   "Windows exe (bytes)|$(stat -c %s "$windows_program")|minimal window $(stat -c %s "$out/minimal_window.exe")|-|report|-"
 )
 missed=0
-for row in "${rows[@]}"; do
-  echo "| ${row//|/ | } |"
-  [[ "$row" == *"|MISSED" ]] && missed=$((missed + 1))
+for target in "${targets[@]}"; do
+  echo "| ${target//|/ | } |"
+  [[ "$target" == *"|MISSED" ]] && missed=$((missed + 1))
 done
 echo
 echo "targets missed: $missed"
