@@ -13,9 +13,22 @@
 
 namespace tk::x11 {
 
+namespace {
+
+// Copies from our own pixmaps never need exposures: without this every
+// XCopyArea would send back a NoExpose event.
+GC CreateCopyGc(Display* display) {
+    XGCValues values{};
+    values.graphics_exposures = False;
+    return XCreateGC(display, RootWindow(display, DefaultScreen(display)), GCGraphicsExposures,
+                     &values);
+}
+
+} // namespace
+
 X11Platform::X11Platform(Display* display)
     : display_(display), screen_(DefaultScreen(display)), root_(RootWindow(display, screen_)),
-      gc_(XCreateGC(display, RootWindow(display, DefaultScreen(display)), 0, nullptr)),
+      gc_(CreateCopyGc(display)),
       fonts_(std::make_unique<FontCache>(display, DefaultScreen(display))) {
     InternAtoms();
     int eventBase = 0, errorBase = 0;
