@@ -92,6 +92,8 @@ struct RulerWindow {
     HCURSOR cursor = nullptr;
     bool trackingLeave = false;
     RecentPositions recentPositions;
+    // Between WM_ENTERSIZEMOVE and WM_EXITSIZEMOVE: the user is dragging.
+    bool inMoveLoop = false;
     // The toolkit's latest position for the window; empty once the system
     // has moved it (a drag), which makes the system's position the truth.
     std::optional<TPoint> requestedTopLeft;

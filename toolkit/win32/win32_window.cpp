@@ -257,7 +257,8 @@ void Win32Platform::WindowPositionChanged(RulerWindow& window, const WINDOWPOS& 
         window.recentPositions.Add(topLeft);
         window.requestedTopLeft.reset();
         ReportWindowMoved(window);
-    } else if (window.requestedTopLeft && topLeft != *window.requestedTopLeft) {
+    } else if (window.requestedTopLeft && topLeft != *window.requestedTopLeft &&
+               !window.inMoveLoop) {
         // A late confirmation put the window back where it was a moment
         // ago; once the train of them has passed, put it where it belongs.
         SetTimer(window.hwnd, kSettleTimer, kSettleDelayMs, nullptr);
@@ -267,7 +268,9 @@ void Win32Platform::WindowPositionChanged(RulerWindow& window, const WINDOWPOS& 
 void Win32Platform::SettlePosition(RulerWindow& window) {
     KillTimer(window.hwnd, kSettleTimer);
     RECT bounds;
-    if (!window.requestedTopLeft || !GetWindowRect(window.hwnd, &bounds)) return;
+    // Never pull the window from under the user's drag.
+    if (window.inMoveLoop || !window.requestedTopLeft || !GetWindowRect(window.hwnd, &bounds))
+        return;
     const TPoint wanted = *window.requestedTopLeft;
     if (bounds.left == wanted.x && bounds.top == wanted.y) return;
     SetWindowPos(window.hwnd, nullptr, wanted.x, wanted.y, 0, 0,
@@ -304,6 +307,8 @@ LRESULT Win32Platform::RulerProc(RulerWindow& window, UINT msg, WPARAM wParam, L
             return TRUE;
         }
         break;
+    case WM_ENTERSIZEMOVE: window.inMoveLoop = true; break;
+    case WM_EXITSIZEMOVE: window.inMoveLoop = false; break;
     case WM_WINDOWPOSCHANGED:
         WindowPositionChanged(window, *reinterpret_cast<const WINDOWPOS*>(lParam));
         break;
