@@ -33,7 +33,7 @@ wineboot -i >/dev/null 2>&1
 
 # Each program's probe options; a row's runs are interleaved with the other
 # rows' so that the machine's own ups and downs fall on all of them alike.
-rows=(xeyes ulmek-linux wine-minimal ulmek-wine kruler screenruler)
+rows=(xeyes ulmek-linux kruler screenruler wine-minimal ulmek-wine)
 probe_xeyes() { "$probe" "$@" --window xeyes --settle-ms 300 -- xeyes; }
 probe_kruler() { "$probe" "$@" --window kruler --settle-ms 300 --map-timeout-ms 30000 -- kruler; }
 probe_screenruler() {
@@ -69,6 +69,10 @@ done
 for run in $(seq "$runs"); do
   echo "== run $run of $runs"
   for row in "${rows[@]}"; do
+    # Wine's helper processes end a while after its last program; the next
+    # start then waits for them (up to 12 s here), which says nothing about
+    # the program. So the Wine rows follow one uncounted Wine start.
+    [ "$row" = wine-minimal ] && { probe_wine-minimal >/dev/null 2>&1 || true; }
     extra=()
     [ "$run" -le "$detail_runs" ] && read -r -a extra <<<"$(detail_options "$row")"
     "probe_$row" "${extra[@]}" >>"$out/$row.txt" 2>>"$out/$row.log" || true
