@@ -261,7 +261,58 @@ void FarOffScreen(const Options& options) {
     run.WaitTick(e2e::kTickStart + 1, "Ctrl+Right back on the screen");
 }
 
+// --- neither Tahoma nor MS Sans Serif installed --------------------------------
+
+bool FontInstalled(const std::string& family) {
+    const std::string command = "fc-list '" + family + "' family";
+    FILE* list = popen(command.c_str(), "r");
+    if (list == nullptr) throw Failure("cannot run fc-list");
+    char line[256];
+    const bool any = std::fgets(line, sizeof line, list) != nullptr;
+    pclose(list);
+    return any;
+}
+
+// Rows of the box where the screen differs from the artwork: the text's ink.
+int InkHeight(RulerRun& run, e2e::Rect box) {
+    const Point at = run.At({box.x, box.y});
+    const e2e::Picture shown = run.screen.Grab({at.x, at.y, box.width, box.height});
+    int top = -1, bottom = -1;
+    for (int y = 0; y < box.height; ++y)
+        for (int x = 0; x < box.width; ++x)
+            if (shown.At(x, y) != run.RulerArt().At(box.x + x, box.y + y)) {
+                if (top < 0) top = y;
+                bottom = y;
+            }
+    return top < 0 ? 0 : bottom - top + 1;
+}
+
+void FontSubstitutes(const Options& options) {
+    Expect(!FontInstalled("Tahoma") && !FontInstalled("MS Sans Serif"),
+           "Tahoma or MS Sans Serif is installed: this case needs them missing");
+    Desktop screen;
+    RulerRun run(screen, options);
+    run.WaitTick(e2e::kTickStart, "start");
+    // "50 px" in 19 px bold: from the digits' tops to the p's descender is
+    // about one em; "Exit" in 11 px bold has no descender, so a cap height.
+    int readout = 0, exit = 0;
+    try {
+        screen.WaitUntil(
+            [&] {
+                readout = InkHeight(run, e2e::kReadout);
+                exit = InkHeight(run, {500, 0, e2e::kWidth - 500, 20});
+                return readout >= 16 && readout <= 21 && exit >= 7 && exit <= 10;
+            },
+            Ms(3000), "text at its pixel sizes");
+    } catch (const Failure& failure) {
+        throw Failure(std::string(failure.what()) + ": readout ink " + std::to_string(readout) +
+                      " px, Exit ink " + std::to_string(exit) + " px");
+    }
+    std::printf("  ink heights: readout %d px (19 px face), Exit %d px (11 px face)\n", readout, exit);
+}
+
 const std::map<std::string, Case> kCases = {
+    {"font-substitutes", FontSubstitutes},
     {"server-gone", ServerGone},
     {"no-shape", NoShape},
     {"key-storm", KeyStorm},
