@@ -123,9 +123,7 @@ void WriteTable(std::ostream& out, const std::set<FontRequest>& requests) {
            "    return std::nullopt;\n}\n\n} // namespace tk::x11\n";
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
+int Generate(int argc, char** argv) {
     if (argc != 3) {
         std::cerr << "usage: ulmek-x11-fontmatch DESCRIPTION OUTPUT.cpp\n";
         return 2;
@@ -140,4 +138,16 @@ int main(int argc, char** argv) {
     WriteTable(out, requests);
     FcFini();
     return out ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // A failed build step says why instead of aborting.
+    try {
+        return Generate(argc, argv);
+    } catch (const std::exception& error) {
+        std::cerr << "ulmek-x11-fontmatch: " << error.what() << "\n";
+        return 1;
+    }
 }
