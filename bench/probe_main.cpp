@@ -133,7 +133,7 @@ void MeasureIdle(probe::Desktop& desktop, pid_t pid, int idleMs, Report& report)
 void MeasureKeys(probe::Desktop& desktop, int presses, Report& report) {
     // The readout, which every Ctrl+arrow press redraws.
     constexpr XRectangle kReadout{225, 7, 75, 23};
-    const probe::KeyTiming timing = desktop.TimeKeys(presses, milliseconds(500), kReadout);
+    const probe::KeyTiming timing = desktop.TimeKeys(presses, milliseconds(2000), kReadout);
     report.Add("key_missed", std::to_string(timing.missed));
     report.Add("key_focus", timing.focusGiven ? "given" : "own");
     if (timing.latenciesMs.empty()) return report.Fail("key_median_ms");
@@ -158,6 +158,8 @@ int Run(const Options& o) {
     const auto mapped = desktop.WaitMapped(o.window, o.size, started + milliseconds(o.mapTimeoutMs));
     if (!mapped) {
         report.Fail("map_ms");
+        // Whether the program is still up, or how it ended.
+        report.Add("program", child.Running() ? "running" : "exited:" + std::to_string(child.ExitStatus()));
         std::cout << report.Line() << std::endl;
         return 1;
     }

@@ -24,10 +24,17 @@ figure() { # NAME LINE
   printf '%s\n' "$2" | tr ' ' '\n' | sed -n "s/^$1=//p"
 }
 
+log=$(mktemp /tmp/ulmek-short-bench.XXXXXX)
+trap 'rm -f "$log"' EXIT
 failures=0
 for run in 1 2 3; do
   line=$("$probe" --window UlmekRuler --size 534x64 --fade-to 216 --settle-ms 300 --idle-ms 1000 --keys 50 \
-    -- "$program") || { echo "run $run: $line"; failures=$((failures + 1)); continue; }
+    --log "$log" -- "$program") || {
+    echo "run $run: $line"
+    sed "s/^/  program: /" "$log"
+    failures=$((failures + 1))
+    continue
+  }
   echo "run $run: $line"
   for name in map_ms fade_ms rss_kb idle_cpu_ms idle_wakeups key_median_ms key_worst_ms; do
     [ -n "$(figure "$name" "$line")" ] || { echo "run $run: no $name"; failures=$((failures + 1)); }
