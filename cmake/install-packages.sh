@@ -1,19 +1,22 @@
 #!/usr/bin/env bash
-# Installs the Debian packages from cmake/packages-debian.txt that are not
-# installed yet. Used by ./test and ./run; does nothing when all are there.
+# Installs the Debian packages of the given lists (cmake/packages-debian.txt
+# when none is given) that are not installed yet. Used by ./test, ./run and
+# the bench; does nothing when all are there.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-list="$here/packages-debian.txt"
+[ $# -gt 0 ] || set -- "$here/packages-debian.txt"
 
 missing=()
-while read -r package; do
-  package=${package%%#*}
-  package=${package//[[:space:]]/}
-  [ -n "$package" ] || continue
-  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed"; then
-    missing+=("$package")
-  fi
-done <"$list"
+for list in "$@"; do
+  while read -r package; do
+    package=${package%%#*}
+    package=${package//[[:space:]]/}
+    [ -n "$package" ] || continue
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed"; then
+      missing+=("$package")
+    fi
+  done <"$list"
+done
 
 [ ${#missing[@]} -eq 0 ] && exit 0
 

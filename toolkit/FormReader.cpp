@@ -313,7 +313,7 @@ bool PropertyReader::ReadFont(TFont& font) const {
         font.Color = Color();
     } else if (Is("Font.Charset")) {
         font.Charset = Enum<TFontCharset>(
-            {{"ANSI_CHARSET", ANSI_CHARSET}, {"DEFAULT_CHARSET", DEFAULT_CHARSET}});
+            {{"ANSI_CHARSET", TFontCharset::Ansi}, {"DEFAULT_CHARSET", TFontCharset::Default}});
     } else if (Is("Font.Style")) {
         font.Bold = false;
         for (const std::string& style : Set()) {

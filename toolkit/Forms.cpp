@@ -110,7 +110,7 @@ void TLabel::Paint(Canvas& canvas) const {
     const TFont& font = ParentFont && Parent() != nullptr ? Parent()->Font : Font;
     const int textWidth =
         Alignment == taCenter ? Application->GetPlatform().TextExtent(font, caption_).cx : 0;
-    canvas.DrawText(font, TextOrigin(textWidth), caption_);
+    canvas.DrawLabelText(font, TextOrigin(textWidth), caption_);
 }
 
 bool TLabel::ReadProperty(PropertyReader& reader) {

@@ -26,7 +26,7 @@ class Canvas {
     // the window as a whole, not on single pictures.
     virtual void DrawBitmap(const TBitmap& bitmap, TPoint at) = 0;
     // Transparent text: only the glyphs are drawn, never a background box.
-    virtual void DrawText(const TFont& font, TPoint at, std::string_view text) = 0;
+    virtual void DrawLabelText(const TFont& font, TPoint at, std::string_view text) = 0;
 };
 
 // A 1-bit picture of which client pixels belong to the window (true) and

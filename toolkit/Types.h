@@ -63,7 +63,9 @@ struct TRect {
     friend bool operator==(const TRect&, const TRect&) = default;
 };
 
-enum TFontCharset : std::uint8_t { ANSI_CHARSET = 0, DEFAULT_CHARSET = 1 };
+// The character sets a description may name (ANSI_CHARSET, DEFAULT_CHARSET),
+// in GDI's values. Scoped, because <windows.h> defines those names as macros.
+enum class TFontCharset : std::uint8_t { Ansi = 0, Default = 1 };
 
 // Height is the character height in pixels, stored negative as the class
 // library does (em height without internal leading).
@@ -72,7 +74,7 @@ struct TFont {
     int Height = -11;
     bool Bold = false;
     TColor Color = clWindowText;
-    TFontCharset Charset = DEFAULT_CHARSET;
+    TFontCharset Charset = TFontCharset::Default;
     friend bool operator==(const TFont&, const TFont&) = default;
 };
 

@@ -45,7 +45,7 @@ class BufferCanvas final : public Canvas {
                 Put(x, y, bitmap.At(x - at.x, y - at.y));
     }
 
-    void DrawText(const TFont& font, TPoint at, std::string_view text) override {
+    void DrawLabelText(const TFont& font, TPoint at, std::string_view text) override {
         // A glyph is a solid box inside its cell; spaces stay empty.
         const TSize cell = StandInCell(font);
         for (std::size_t i = 0; i < text.size(); ++i) {

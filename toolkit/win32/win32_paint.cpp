@@ -26,7 +26,7 @@ public:
                       bitmap.Height, bitmap.Pixels.data(), &info, DIB_RGB_COLORS, SRCCOPY);
     }
 
-    void DrawText(const TFont& font, TPoint at, std::string_view text) override {
+    void DrawLabelText(const TFont& font, TPoint at, std::string_view text) override {
         const std::wstring wide = Widen(text);
         HGDIOBJ previous = SelectObject(dc_, fonts_.Get(font));
         SetBkMode(dc_, TRANSPARENT);
@@ -43,7 +43,7 @@ private:
 
 std::wstring FontKey(const TFont& font) {
     return Widen(font.Name) + L'|' + std::to_wstring(font.Height) + L'|' +
-           (font.Bold ? L'b' : L'r') + L'|' + std::to_wstring(font.Charset);
+           (font.Bold ? L'b' : L'r') + L'|' + std::to_wstring(static_cast<int>(font.Charset));
 }
 
 } // namespace

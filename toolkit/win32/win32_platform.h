@@ -21,9 +21,6 @@
 #endif
 #include <windows.h>
 
-// <windows.h> maps DrawText to DrawTextW; Canvas has a method of that name.
-#undef DrawText
-
 #include <cstdint>
 #include <deque>
 #include <map>

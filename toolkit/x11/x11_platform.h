@@ -77,7 +77,7 @@ class PixmapCanvas final : public Canvas {
 public:
     PixmapCanvas(class X11Platform& platform, Drawable target, XftDraw* draw, TRect clip);
     void DrawBitmap(const TBitmap& bitmap, TPoint at) override;
-    void DrawText(const TFont& font, TPoint at, std::string_view text) override;
+    void DrawLabelText(const TFont& font, TPoint at, std::string_view text) override;
 
 private:
     X11Platform& platform_;

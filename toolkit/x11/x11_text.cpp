@@ -104,7 +104,7 @@ void PixmapCanvas::DrawBitmap(const TBitmap& bitmap, TPoint at) {
               static_cast<unsigned>(area.height), area.left, area.top);
 }
 
-void PixmapCanvas::DrawText(const TFont& font, TPoint at, std::string_view text) {
+void PixmapCanvas::DrawLabelText(const TFont& font, TPoint at, std::string_view text) {
     if (text.empty()) return;
     XftFont* face = platform_.Fonts().Get(font);
     XRectangle clip{static_cast<short>(clip_.left), static_cast<short>(clip_.top),
