@@ -218,10 +218,21 @@ void KeyStorm(const Options& options) {
         tick = std::clamp(tick + chord->tick, kTickLeftmost, kTickRightmost);
     }
     std::printf("  sent in %ld ms\n", ElapsedMs(sentFrom));
-    screen.WaitUntil([&] { return run.Pos() == window; }, Ms(60000),
-                     "the window at " + Show(window) + " after the storm");
-    screen.WaitUntil([&] { return run.TickLeft() == tick; }, Ms(60000),
-                     "the tick at " + std::to_string(tick) + " after the storm");
+    Point seenWindow;
+    int seenTick = -1;
+    try {
+        screen.WaitUntil(
+            [&] {
+                seenWindow = run.Pos();
+                seenTick = run.TickLeft();
+                return seenWindow == window && seenTick == tick;
+            },
+            Ms(30000), "the storm's end");
+    } catch (const Failure& failure) {
+        throw Failure(std::string(failure.what()) + ": the window at " + Show(seenWindow) +
+                      ", expected " + Show(window) + "; the tick at " + std::to_string(seenTick) +
+                      ", expected " + std::to_string(tick));
+    }
     std::printf("  all applied %ld ms after the first was sent\n", ElapsedMs(sentFrom));
 
     const auto pressed = Clock::now();
