@@ -15,7 +15,8 @@ status=0
 echo "== clang-tidy"
 run-clang-tidy -quiet -p "$build_dir" \
   "^$source_dir/(toolkit|ui|app)/(?!.*tests/)[^ ]*\.cpp\$" >"$build_dir/clang-tidy.log" 2>&1 || status=1
-grep -E '(warning|error):' "$build_dir/clang-tidy.log" | sort -u || echo "no findings"
+findings=$(grep -E '(warning|error):' "$build_dir/clang-tidy.log" | sort -u || true)
+if [ -n "$findings" ]; then echo "$findings"; else echo "no findings"; fi
 
 echo "== cppcheck"
 cppcheck --std=c++20 --language=c++ -I "$source_dir" --quiet --error-exitcode=1 \
