@@ -119,8 +119,8 @@ bool X11Platform::DispatchToWindow(X11Window& w, XEvent& event) {
         if (static_cast<Atom>(event.xclient.data.l[0]) == atoms_._NET_WM_PING)
             AnswerPing(event.xclient);
         return false;
-    case KeyPress: return DispatchKey(w, event.xkey);
-    case ButtonPress:
+    case KeyPress: EndSystemMove(w); return DispatchKey(w, event.xkey);
+    case ButtonPress: EndSystemMove(w); return DispatchButton(w, event.xbutton);
     case ButtonRelease: return DispatchButton(w, event.xbutton);
     case MotionNotify:
         while (XCheckTypedWindowEvent(display_, w.xid, MotionNotify, &event)) {}

@@ -202,6 +202,9 @@ private:
     void RunOwnMoveLoop(X11Window& w, TPoint pointerRoot);
     bool DispatchOwnMove(XEvent& event);
     void NoteRootPosition(X11Window& w, TPoint root, bool& reported);
+    // The user acts again, so a move by the window manager has ended: take
+    // the window's place from the server once, before the input is handled.
+    void EndSystemMove(X11Window& w);
     X11Window* FindByFrame(Window frame);
     bool DispatchToFrame(X11Window& w, const XEvent& event);
     void TrackFrame(X11Window& w, const XReparentEvent& event);
@@ -251,6 +254,10 @@ private:
     std::uint32_t nextDialogId_ = 1;
     X11Dialog* runningDialog_ = nullptr;
     std::optional<OwnMove> ownMove_;
+    // The window handed to the window manager's move: only while it may be
+    // moving are positions we did not ask for reported as moves by the
+    // system. Otherwise they are the manager's late echoes of our own moves.
+    std::optional<WindowId> systemMove_;
     TimerQueue timers_;
     ClickTracker clicks_;
     Time lastUserTime_ = CurrentTime;

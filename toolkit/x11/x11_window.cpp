@@ -224,6 +224,7 @@ void X11Platform::SystemCommand(WindowId window, std::uint32_t command) {
     // The window manager can only grab the pointer once we have let it go.
     XUngrabPointer(display_, CurrentTime);
     if (moveResizeSupported_) {
+        systemMove_ = w->id;
         SendRootMessage(w->xid, atoms_._NET_WM_MOVERESIZE, rootX, rootY, kMoveResizeMove,
                         Button1, kSourceApplication);
         XFlush(display_);
@@ -313,10 +314,26 @@ void X11Platform::NoteRootPosition(X11Window& w, TPoint root, bool& reported) {
         w.pendingMoves.erase(w.pendingMoves.begin(), own + 1);
         return;
     }
-    if (!w.pendingMoves.empty() || root == w.rootPos) return;
+    if (!w.pendingMoves.empty() || root == w.rootPos || systemMove_ != w.id) return;
     w.rootPos = root;
     events_->WindowMoved(w.id, FromRoot(root));
     reported = true;
+}
+
+void X11Platform::EndSystemMove(X11Window& w) {
+    if (systemMove_ != w.id) return;
+    systemMove_.reset();
+    // The window manager grabs keyboard and pointer while it moves the
+    // window, so none of our own moves can be in flight here: the server's
+    // place is the truth, and a request never confirmed is history.
+    w.pendingMoves.clear();
+    Window child = 0;
+    int x = 0, y = 0;
+    if (!XTranslateCoordinates(display_, w.xid, root_, 0, 0, &x, &y, &child)) return;
+    const TPoint root{x, y};
+    if (root == w.rootPos) return;
+    w.rootPos = root;
+    events_->WindowMoved(w.id, FromRoot(root));
 }
 
 void X11Platform::PaintDirtyWindows(bool& reported) {
