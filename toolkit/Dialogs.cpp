@@ -17,11 +17,11 @@ TModalResult TMessageForm::ShowModal() {
 std::unique_ptr<TMessageForm> CreateMessageDialog(const std::string& Msg, TMsgDlgType DlgType,
                                                   TMsgDlgButtons Buttons) {
     if (Buttons != mbOK) throw std::invalid_argument("Only the OK button is supported");
-    DialogSpec spec;
-    spec.Caption = DlgType == mtInformation ? "Information" : "Error";
-    spec.Kind = DlgType;
-    spec.Text = Msg;
-    return std::make_unique<TMessageForm>(Application->GetPlatform().NewDialog(spec));
+    DialogSpec request;
+    request.Caption = DlgType == mtInformation ? "Information" : "Error";
+    request.Kind = DlgType;
+    request.Text = Msg;
+    return std::make_unique<TMessageForm>(Application->GetPlatform().NewDialog(request));
 }
 
 } // namespace tk

@@ -81,7 +81,7 @@ class Platform {
 
     // --- windows ---------------------------------------------------------
     // Hidden, borderless, owned by the application window.
-    virtual WindowId NewWindow(const WindowSpec& spec) = 0;
+    virtual WindowId NewWindow(const WindowSpec& request) = 0;
     virtual void DisposeWindow(WindowId window) = 0;
     // Whether the layered-window service was found at start.
     virtual bool HasLayeredService() const = 0;
@@ -121,7 +121,7 @@ class Platform {
 
     // --- modal message box -------------------------------------------------
     // Created hidden and sized to its contents.
-    virtual DialogId NewDialog(const DialogSpec& spec) = 0;
+    virtual DialogId NewDialog(const DialogSpec& request) = 0;
     virtual TSize DialogSize(DialogId dialog) const = 0;
     // Shows the box at topLeft (screen), activates it and runs a nested loop
     // that keeps reporting events until the box has a result; then hides it.

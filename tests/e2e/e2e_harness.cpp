@@ -9,7 +9,7 @@
 //   --expect-class a,b      WM_CLASS instance and class, when the build sets them
 //   --wm, --compositor      wait for the session's window manager, compositor
 //   --screenshot FILE.ppm   where the screenshot case writes the screen
-//   --monitors SPEC         e.g. 1920x1080+0+0,1920x1080+1920+0* (* = primary),
+//   --monitors LAYOUT       e.g. 1920x1080+0+0,1920x1080+1920+0* (* = primary),
 //                           set through RandR before the program starts
 //
 // Each case starts the program afresh and waits on events with deadlines:
@@ -40,9 +40,9 @@ std::vector<int> Numbers(const std::string& text) {
 }
 
 // Logical monitors over the one Xvfb screen, as a multi-monitor desktop has.
-void SetMonitors(Desktop& screen, const std::string& spec) {
+void SetMonitors(Desktop& screen, const std::string& layout) {
     Display* dpy = screen.Dpy();
-    std::stringstream list(spec);
+    std::stringstream list(layout);
     std::string item;
     int index = 0;
     while (std::getline(list, item, ',')) {

@@ -55,8 +55,8 @@ Outcome StartWith(const std::string& description) {
     Outcome outcome;
     desktop.Then([&] {
         if (const tk::headless::Dialog* box = desktop.OpenDialog()) {
-            outcome.boxCaption = box->spec.Caption;
-            outcome.boxText = box->spec.Text;
+            outcome.boxCaption = box->request.Caption;
+            outcome.boxText = box->request.Text;
         }
         desktop.DialogClickOk();
     });

@@ -235,8 +235,8 @@ void RandomRun::SystemClose() {
 void RandomRun::InsideBox(const std::string& caption, const std::string& text) {
     const headless::Dialog* box = desktop_->OpenDialog();
     if (box == nullptr) Fail("no box is up");
-    if (box->spec.Caption != caption) Fail("box captioned \"" + box->spec.Caption + "\"");
-    if (!text.empty() && box->spec.Text != text) Fail("box saying \"" + box->spec.Text + "\"");
+    if (box->request.Caption != caption) Fail("box captioned \"" + box->request.Caption + "\"");
+    if (!text.empty() && box->request.Text != text) Fail("box saying \"" + box->request.Text + "\"");
     ++boxesShown_;
     ++(caption == "Information" ? totals_.infoBoxes : totals_.errorBoxes);
     for (int n = Uniform(0, 12); n > 0; --n) {

@@ -22,9 +22,9 @@ class InfoBoxTest : public RulerTest {
 TEST_F(InfoBoxTest, ShowsTheInformationTextWithOneOkButton) {
     RunRuler([&] {
         WithInfoBox([&](headless::Dialog& box) {
-            EXPECT_EQ(box.spec.Caption, "Information");
-            EXPECT_EQ(box.spec.Kind, mtInformation);
-            EXPECT_EQ(box.spec.Text, "UlmekRuler v1.0\nby the UlmekRuler authors\n\n"
+            EXPECT_EQ(box.request.Caption, "Information");
+            EXPECT_EQ(box.request.Kind, mtInformation);
+            EXPECT_EQ(box.request.Text, "UlmekRuler v1.0\nby the UlmekRuler authors\n\n"
                                      "https://ulmekruler.example.org\nulmekruler@example.org");
             desktop.DialogClickOk();
         });
@@ -102,8 +102,8 @@ TEST_F(InfoBoxTest, BoxThatFailsToShowIsStillDestroyedAndTheRulerRecovers) {
         Then([&] {
             // The failure reaches the error box, captioned with the title.
             ASSERT_NE(desktop.OpenDialog(), nullptr);
-            EXPECT_EQ(desktop.OpenDialog()->spec.Caption, "UlmekRuler");
-            EXPECT_EQ(desktop.OpenDialog()->spec.Text, "The box could not be shown");
+            EXPECT_EQ(desktop.OpenDialog()->request.Caption, "UlmekRuler");
+            EXPECT_EQ(desktop.OpenDialog()->request.Text, "The box could not be shown");
             desktop.DialogClickOk();
         });
         ClickClient({60, 20});

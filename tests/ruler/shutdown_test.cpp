@@ -52,8 +52,8 @@ TEST_F(ShutdownTest, FailureInAHandlerShowsTheErrorBoxAndTheLoopGoesOn) {
         desktop.failNextMove = true;
         Then([&] {
             ASSERT_NE(desktop.OpenDialog(), nullptr);
-            EXPECT_EQ(desktop.OpenDialog()->spec.Caption, "UlmekRuler");
-            EXPECT_EQ(desktop.OpenDialog()->spec.Text, "The window could not be moved");
+            EXPECT_EQ(desktop.OpenDialog()->request.Caption, "UlmekRuler");
+            EXPECT_EQ(desktop.OpenDialog()->request.Text, "The window could not be moved");
             desktop.DialogClickOk();
         });
         const TRect before = RulerWindow().rect;

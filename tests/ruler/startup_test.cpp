@@ -144,8 +144,8 @@ TEST(ConstructionFailureTest, NoTimerFailsStartUpWithTheErrorBoxAndNoWindow) {
     std::string boxCaption, boxText;
     desktop.Then([&] {
         ASSERT_NE(desktop.OpenDialog(), nullptr);
-        boxCaption = desktop.OpenDialog()->spec.Caption;
-        boxText = desktop.OpenDialog()->spec.Text;
+        boxCaption = desktop.OpenDialog()->request.Caption;
+        boxText = desktop.OpenDialog()->request.Text;
         desktop.DialogClickOk();
     });
     const int code = tk::RunProgram(

@@ -323,19 +323,19 @@ void HeadlessPlatform::WaitEvents() {
     d_.RunNextStep();
 }
 
-WindowId HeadlessPlatform::NewWindow(const WindowSpec& spec) {
+WindowId HeadlessPlatform::NewWindow(const WindowSpec& request) {
     auto window = std::make_unique<Window>();
     window->id = static_cast<WindowId>(d_.nextWindowId_++);
-    window->title = spec.Title;
-    window->rect = {spec.Position.x, spec.Position.y, spec.Size.cx, spec.Size.cy};
+    window->title = request.Title;
+    window->rect = {request.Position.x, request.Position.y, request.Size.cx, request.Size.cy};
     window->pixels = {
-        spec.Size.cx, spec.Size.cy,
-        std::vector<TColor>(static_cast<std::size_t>(spec.Size.cx) * spec.Size.cy, 0)};
+        request.Size.cx, request.Size.cy,
+        std::vector<TColor>(static_cast<std::size_t>(request.Size.cx) * request.Size.cy, 0)};
     const WindowId id = window->id;
     d_.windows_.push_back(std::move(window));
     d_.stacking_.push_back(id);
-    d_.Record("NewWindow " + std::to_string(static_cast<unsigned>(id)) + " " + spec.Title + " " +
-              std::to_string(spec.Size.cx) + "x" + std::to_string(spec.Size.cy));
+    d_.Record("NewWindow " + std::to_string(static_cast<unsigned>(id)) + " " + request.Title + " " +
+              std::to_string(request.Size.cx) + "x" + std::to_string(request.Size.cy));
     return id;
 }
 
@@ -467,15 +467,15 @@ void HeadlessPlatform::StopTimer(TimerId timer) {
     d_.timers_.erase(timer);
 }
 
-DialogId HeadlessPlatform::NewDialog(const DialogSpec& spec) {
+DialogId HeadlessPlatform::NewDialog(const DialogSpec& request) {
     Dialog dialog;
     dialog.id = static_cast<DialogId>(d_.nextId_++);
-    dialog.spec = spec;
+    dialog.request = request;
     // Sized to its contents: a line of text is 13 pixels, with room for the
     // icon, the margins and the button.
     int lines = 1;
     std::size_t longest = 0, current = 0;
-    for (const char c : spec.Text) {
+    for (const char c : request.Text) {
         if (c == '\n') {
             ++lines, current = 0;
         } else {
@@ -484,7 +484,7 @@ DialogId HeadlessPlatform::NewDialog(const DialogSpec& spec) {
     }
     dialog.size = {std::max(160, 80 + 6 * static_cast<int>(longest)), 90 + 13 * lines};
     d_.dialogs_.push_back(dialog);
-    d_.Record("NewDialog " + spec.Caption);
+    d_.Record("NewDialog " + request.Caption);
     return dialog.id;
 }
 

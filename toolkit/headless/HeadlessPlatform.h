@@ -39,7 +39,7 @@ struct Window {
 
 struct Dialog {
     DialogId id = DialogId::None;
-    DialogSpec spec;
+    DialogSpec request;
     TSize size;
     TPoint position;
     bool visible = false;
@@ -154,7 +154,7 @@ class HeadlessPlatform final : public Platform {
     void SetApplicationIcon(const std::vector<TIconImage>& images) override;
     void ShowApplicationWindow() override;
     void WaitEvents() override;
-    WindowId NewWindow(const WindowSpec& spec) override;
+    WindowId NewWindow(const WindowSpec& request) override;
     void DisposeWindow(WindowId window) override;
     bool HasLayeredService() const override { return d_.layeredService; }
     void SetLayeredAttributes(WindowId window, TColor key, std::uint8_t opacity,
@@ -177,7 +177,7 @@ class HeadlessPlatform final : public Platform {
     void HideTooltip() override;
     TimerId StartTimer(unsigned intervalMs) override;
     void StopTimer(TimerId timer) override;
-    DialogId NewDialog(const DialogSpec& spec) override;
+    DialogId NewDialog(const DialogSpec& request) override;
     TSize DialogSize(DialogId dialog) const override;
     ModalOutcome RunDialog(DialogId dialog, TPoint topLeft) override;
     void DisposeDialog(DialogId dialog) override;

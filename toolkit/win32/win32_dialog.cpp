@@ -99,11 +99,11 @@ void RegisterMessageBoxClass(HINSTANCE instance) {
     if (RegisterClassExW(&box) == 0) throw std::runtime_error("cannot register window class");
 }
 
-DialogId Win32Platform::NewDialog(const DialogSpec& spec) {
+DialogId Win32Platform::NewDialog(const DialogSpec& request) {
     auto box = std::make_unique<MessageBoxWindow>();
-    box->text = Widen(spec.Text);
+    box->text = Widen(request.Text);
     box->font = CreateMessageFont();
-    box->icon = LoadIconW(nullptr, spec.Kind == mtError ? IDI_ERROR : IDI_INFORMATION);
+    box->icon = LoadIconW(nullptr, request.Kind == mtError ? IDI_ERROR : IDI_INFORMATION);
 
     const SIZE text = MeasureText(box->font, box->text);
     const int textLeft = kMargin + kIconSize + kGap;
@@ -118,7 +118,7 @@ DialogId Win32Platform::NewDialog(const DialogSpec& spec) {
     RECT outer{0, 0, clientWidth, clientHeight};
     AdjustWindowRectEx(&outer, kStyle, FALSE, kExStyle);
     // Owned by the application window, like every window of the program.
-    CreateWindowExW(kExStyle, kMessageBoxClass, Widen(spec.Caption).c_str(), kStyle, 0, 0,
+    CreateWindowExW(kExStyle, kMessageBoxClass, Widen(request.Caption).c_str(), kStyle, 0, 0,
                     outer.right - outer.left, outer.bottom - outer.top, appWindow_, nullptr,
                     instance_, box.get());
     if (box->hwnd == nullptr) return DialogId::None;

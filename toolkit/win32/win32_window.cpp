@@ -111,7 +111,7 @@ HWND Win32Platform::HandleOf(WindowId window) const {
     return found == nullptr ? nullptr : found->hwnd;
 }
 
-WindowId Win32Platform::NewWindow(const WindowSpec& spec) {
+WindowId Win32Platform::NewWindow(const WindowSpec& request) {
     auto window = std::make_unique<RulerWindow>();
     window->platform = this;
     window->id = static_cast<WindowId>(nextWindowId_);
@@ -119,8 +119,8 @@ WindowId Win32Platform::NewWindow(const WindowSpec& spec) {
     // Not layered yet: the layered style is added together with the first
     // key and opacity, so the window never shows with a default opacity.
     // Owned by the application window, so it gets no taskbar entry.
-    HWND hwnd = CreateWindowExW(0, kRulerClass, Widen(spec.Title).c_str(), WS_POPUP,
-                                spec.Position.x, spec.Position.y, spec.Size.cx, spec.Size.cy,
+    HWND hwnd = CreateWindowExW(0, kRulerClass, Widen(request.Title).c_str(), WS_POPUP,
+                                request.Position.x, request.Position.y, request.Size.cx, request.Size.cy,
                                 appWindow_, nullptr, instance_, window.get());
     if (hwnd == nullptr) return WindowId::None;
     ApplyIcons(hwnd);

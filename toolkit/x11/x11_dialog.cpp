@@ -44,7 +44,7 @@ std::vector<std::string> SplitLines(const std::string& text) {
 } // namespace
 
 X11Dialog::X11Dialog(X11Platform& p, const DialogSpec& s)
-    : platform(p), spec(s), lines(SplitLines(s.Text)),
+    : platform(p), request(s), lines(SplitLines(s.Text)),
       font(p.Fonts().Get(std::string(kMessageFont))) {
     Layout();
 }
@@ -86,7 +86,7 @@ void X11Dialog::Create(Window owner) {
     back = XCreatePixmap(display, xid, static_cast<unsigned>(client.cx),
                          static_cast<unsigned>(client.cy), static_cast<unsigned>(platform.Depth()));
     draw = XftDrawCreate(display, back, platform.DefaultVis(), platform.DefaultCmap());
-    platform.SetCommonProperties(xid, spec.Caption);
+    platform.SetCommonProperties(xid, request.Caption);
     if (owner != 0) XSetTransientForHint(display, xid, owner);
     XChangeProperty(display, xid, atoms._NET_WM_WINDOW_TYPE, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&atoms._NET_WM_WINDOW_TYPE_DIALOG), 1);
@@ -138,7 +138,7 @@ void X11Dialog::Paint() {
     XSetForeground(display, gc, platform.Pixel(kFace));
     XFillRectangle(display, back, gc, 0, 0, static_cast<unsigned>(client.cx),
                    static_cast<unsigned>(client.cy));
-    const TBitmap& icon = spec.Kind == mtError ? ErrorIcon() : InformationIcon();
+    const TBitmap& icon = request.Kind == mtError ? ErrorIcon() : InformationIcon();
     XCopyArea(display, platform.BitmapPixmap(icon), back, gc, 0, 0, kIconSize, kIconSize, kMargin,
               kMargin);
     XftColor color{};
@@ -196,8 +196,8 @@ X11Dialog* X11Platform::FindDialog(Window xid) {
     return nullptr;
 }
 
-DialogId X11Platform::NewDialog(const DialogSpec& spec) {
-    auto dialog = std::make_unique<X11Dialog>(*this, spec);
+DialogId X11Platform::NewDialog(const DialogSpec& request) {
+    auto dialog = std::make_unique<X11Dialog>(*this, request);
     // Transient for the ruler, so the window manager keeps the box with it.
     Window owner = 0;
     for (const auto& [id, w] : windows_)

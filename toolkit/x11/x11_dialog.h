@@ -14,7 +14,7 @@ struct FrameExtents {
 };
 
 struct X11Dialog {
-    X11Dialog(X11Platform& platform, const DialogSpec& spec);
+    X11Dialog(X11Platform& platform, const DialogSpec& request);
     ~X11Dialog();
     X11Dialog(const X11Dialog&) = delete;
     X11Dialog& operator=(const X11Dialog&) = delete;
@@ -30,7 +30,7 @@ struct X11Dialog {
     }
 
     X11Platform& platform;
-    DialogSpec spec;
+    DialogSpec request;
     std::vector<std::string> lines;
     XftFont* font = nullptr;
     TSize client;

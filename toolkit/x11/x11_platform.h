@@ -131,7 +131,7 @@ public:
     void ShowApplicationWindow() override {}
     void WaitEvents() override;
 
-    WindowId NewWindow(const WindowSpec& spec) override;
+    WindowId NewWindow(const WindowSpec& request) override;
     void DisposeWindow(WindowId window) override;
     bool HasLayeredService() const override { return true; }
     void SetLayeredAttributes(WindowId window, TColor key, std::uint8_t opacity,
@@ -158,7 +158,7 @@ public:
     TimerId StartTimer(unsigned intervalMs) override;
     void StopTimer(TimerId timer) override;
 
-    DialogId NewDialog(const DialogSpec& spec) override;
+    DialogId NewDialog(const DialogSpec& request) override;
     TSize DialogSize(DialogId dialog) const override;
     ModalOutcome RunDialog(DialogId dialog, TPoint topLeft) override;
     void DisposeDialog(DialogId dialog) override;

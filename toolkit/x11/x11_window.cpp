@@ -46,11 +46,11 @@ X11Window* X11Platform::FindX(Window xid) {
     return nullptr;
 }
 
-WindowId X11Platform::NewWindow(const WindowSpec& spec) {
+WindowId X11Platform::NewWindow(const WindowSpec& request) {
     auto w = std::make_unique<X11Window>();
     w->id = static_cast<WindowId>(nextWindowId_++);
-    w->size = spec.Size;
-    w->rootPos = ToRoot(spec.Position);
+    w->size = request.Size;
+    w->rootPos = ToRoot(request.Position);
     XSetWindowAttributes attributes{};
     // No background: every pixel comes from the back pixmap, so nothing
     // flashes in the server's colour before the first paint.
@@ -58,16 +58,16 @@ WindowId X11Platform::NewWindow(const WindowSpec& spec) {
     attributes.event_mask = kRulerEventMask;
     attributes.cursor = cursors_[crArrow];
     w->xid = XCreateWindow(display_, root_, w->rootPos.x, w->rootPos.y,
-                           static_cast<unsigned>(spec.Size.cx), static_cast<unsigned>(spec.Size.cy),
+                           static_cast<unsigned>(request.Size.cx), static_cast<unsigned>(request.Size.cy),
                            0, CopyFromParent, InputOutput, CopyFromParent,
                            CWBackPixmap | CWEventMask | CWCursor, &attributes);
-    w->back = XCreatePixmap(display_, w->xid, static_cast<unsigned>(spec.Size.cx),
-                            static_cast<unsigned>(spec.Size.cy), static_cast<unsigned>(Depth()));
+    w->back = XCreatePixmap(display_, w->xid, static_cast<unsigned>(request.Size.cx),
+                            static_cast<unsigned>(request.Size.cy), static_cast<unsigned>(Depth()));
     w->draw = XftDrawCreate(display_, w->back, DefaultVis(), DefaultCmap());
-    w->dirty = TRect{0, 0, spec.Size.cx, spec.Size.cy};
+    w->dirty = TRect{0, 0, request.Size.cx, request.Size.cy};
 
-    SetCommonProperties(w->xid, appTitle_.empty() ? spec.Title : appTitle_);
-    SetPositionHints(w->xid, spec.Size, w->rootPos, true);
+    SetCommonProperties(w->xid, appTitle_.empty() ? request.Title : appTitle_);
+    SetPositionHints(w->xid, request.Size, w->rootPos, true);
     SetMotifHints(w->xid, kMotifHintsDecorations, 0, 0);
     XChangeProperty(display_, w->xid, atoms_._NET_WM_WINDOW_TYPE, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&atoms_._NET_WM_WINDOW_TYPE_NORMAL), 1);
