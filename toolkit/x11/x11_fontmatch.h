@@ -5,6 +5,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string_view>
 
 namespace tk::x11 {
@@ -22,5 +23,21 @@ struct MatchedFace {
 // The build's answer for this request, if the build asked it.
 std::optional<std::string_view> PrematchedFace(std::string_view family, double pixelSize,
                                                bool bold);
+
+// A directory fontconfig reads fonts or configuration from, as it stood at
+// build time (mtime seconds and nanoseconds; -1 when it did not exist).
+struct FontDirStamp {
+    std::string_view Path;
+    long long Seconds;
+    long Nanoseconds;
+};
+
+// Whether the fonts and their configuration are still what the build saw:
+// a face installed or removed since (Tahoma, say) changes a directory's
+// time, and then the build's answers are not used. A few stat() calls.
+bool FontSetupUnchangedSinceBuild();
+
+// Written by the build beside the answers.
+std::span<const FontDirStamp> FontDirsAtBuild();
 
 } // namespace tk::x11

@@ -4,6 +4,7 @@
 //
 //   ulmek-x11-fontmatch DESCRIPTION OUTPUT.cpp
 #include <fontconfig/fontconfig.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <iostream>
@@ -120,7 +121,34 @@ void WriteTable(std::ostream& out, const std::set<FontRequest>& requests) {
            "        if (!face.Pattern.empty() && face.Family == family && face.PixelSize == "
            "pixelSize &&\n            face.Bold == bold)\n"
            "            return face.Pattern;\n"
-           "    return std::nullopt;\n}\n\n} // namespace tk::x11\n";
+           "    return std::nullopt;\n}\n\n";
+}
+
+void WriteDirStamp(std::ostream& out, const char* path) {
+    struct stat info {};
+    const bool exists = stat(path, &info) == 0;
+    out << "    {" << Quoted(path) << ", "
+        << (exists ? static_cast<long long>(info.st_mtim.tv_sec) : -1) << ", "
+        << (exists ? info.st_mtim.tv_nsec : 0) << "},\n";
+}
+
+void WriteDirList(std::ostream& out, FcStrList* dirs) {
+    if (dirs == nullptr) return;
+    while (FcChar8* dir = FcStrListNext(dirs))
+        WriteDirStamp(out, reinterpret_cast<const char*>(dir));
+    FcStrListDone(dirs);
+}
+
+// Every directory whose change could change the answers above: the font
+// directories with all below them, and the configuration directories.
+void WriteStamps(std::ostream& out) {
+    out << "namespace {\n\nconst FontDirStamp kFontDirs[] = {\n";
+    WriteDirList(out, FcConfigGetFontDirs(nullptr));
+    WriteDirList(out, FcConfigGetConfigDirs(nullptr));
+    WriteDirStamp(out, "/etc/fonts");
+    out << "};\n\n} // namespace\n\n"
+           "std::span<const FontDirStamp> FontDirsAtBuild() { return kFontDirs; }\n\n"
+           "} // namespace tk::x11\n";
 }
 
 int Generate(int argc, char** argv) {
@@ -136,6 +164,7 @@ int Generate(int argc, char** argv) {
     const std::set<FontRequest> requests = ReadRequests(description);
     std::ofstream out(argv[2]);
     WriteTable(out, requests);
+    WriteStamps(out);
     FcFini();
     return out ? 0 : 1;
 }

@@ -2,7 +2,9 @@
 
 #include "x11_fontmatch.h"
 
+#include <cstdlib>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tk::x11 {
@@ -13,10 +15,39 @@ std::string FontKey(const TFont& font) {
     return font.Name + '/' + std::to_string(font.Height) + (font.Bold ? "/bold" : "/regular");
 }
 
+bool SameAsAtBuild(const std::string& path, const struct stat* now) {
+    for (const FontDirStamp& stamp : FontDirsAtBuild()) {
+        if (stamp.Path != path) continue;
+        if (now == nullptr) return stamp.Seconds == -1;
+        return stamp.Seconds == now->st_mtim.tv_sec && stamp.Nanoseconds == now->st_mtim.tv_nsec;
+    }
+    // Not seen by the build: only a directory that does not exist is harmless.
+    return now == nullptr;
+}
+
+bool DirUnchanged(const std::string& path) {
+    struct stat info {};
+    return SameAsAtBuild(path, stat(path.c_str(), &info) == 0 ? &info : nullptr);
+}
+
+// The running user's own font and configuration places, which the build
+// (another user, another machine) may not have seen; found from HOME, as
+// fontconfig itself finds them.
+bool UserDirsUnchanged() {
+    const char* homeVariable = std::getenv("HOME");
+    if (homeVariable == nullptr) return true;
+    const std::string home = homeVariable;
+    for (const char* below : {"/.local/share/fonts", "/.fonts", "/.config/fontconfig"})
+        if (!DirUnchanged(home + below)) return false;
+    return true;
+}
+
 // The face the build matched for this font, opened without loading
 // fontconfig's configuration; null when the build did not ask for it or its
 // file is gone.
 XftFont* OpenPrematched(Display* display, int screen, const TFont& font, double pixelSize) {
+    static const bool usable = FontSetupUnchangedSinceBuild();
+    if (!usable) return nullptr;
     const auto unparsed = PrematchedFace(font.Name, pixelSize, font.Bold);
     if (!unparsed) return nullptr;
     const std::string text(*unparsed);
@@ -36,20 +67,31 @@ XftFont* OpenPrematched(Display* display, int screen, const TFont& font, double 
     return opened;
 }
 
+} // namespace
+
+bool FontSetupUnchangedSinceBuild() {
+    for (const FontDirStamp& stamp : FontDirsAtBuild())
+        if (!DirUnchanged(std::string(stamp.Path))) return false;
+    return UserDirsUnchanged();
+}
+
+namespace {
+
 XftFont* OpenFont(Display* display, int screen, const TFont& font, double pixelSize) {
     if (XftFont* prematched = OpenPrematched(display, screen, font, pixelSize)) return prematched;
     // Xft asks fontconfig for the best match: the face itself, or its
     // configured substitute at the same size and weight.
     return XftFontOpen(display, screen, XFT_FAMILY, XftTypeString, font.Name.c_str(),
                        XFT_PIXEL_SIZE, XftTypeDouble, pixelSize, XFT_WEIGHT, XftTypeInteger,
-                       font.Bold ? XFT_WEIGHT_BOLD : XFT_WEIGHT_MEDIUM, XFT_ANTIALIAS,
-                       XftTypeBool, True, nullptr);
+                       font.Bold ? XFT_WEIGHT_BOLD : XFT_WEIGHT_MEDIUM, XFT_ANTIALIAS, XftTypeBool,
+                       True, nullptr);
 }
 
 } // namespace
 
 FontCache::~FontCache() {
-    for (const auto& [key, font] : fonts_) XftFontClose(display_, font);
+    for (const auto& [key, font] : fonts_)
+        XftFontClose(display_, font);
 }
 
 XftFont* FontCache::Get(const TFont& font) {
