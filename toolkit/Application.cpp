@@ -1,5 +1,6 @@
 #include "Application.h"
 
+#include "Dialogs.h"
 #include "Embedded.h"
 #include "Geometry.h"
 #include "Messages.h"
@@ -149,10 +150,6 @@ TApplication::~TApplication() {
     if (Application == this) Application = nullptr;
 }
 
-PlatformEvents& TApplication::Events() {
-    return *router_;
-}
-
 void TApplication::SetTitle(std::string title) {
     title_ = std::move(title);
     platform_->SetApplicationTitle(title_);
@@ -182,13 +179,9 @@ void TApplication::Run() {
 
 void TApplication::ShowException(const std::exception& error) {
     try {
-        const DialogId box = platform_->NewDialog({title_, mtError, error.what()});
-        struct Disposer {
-            Platform& platform;
-            DialogId box;
-            ~Disposer() { platform.DisposeDialog(box); }
-        } disposer{*platform_, box};
-        ExecuteModal(box, poScreenCenter);
+        // The message box's own owner destroys it on every way out.
+        TMessageForm box(platform_->NewDialog({title_, mtError, error.what()}));
+        box.ShowModal();
     } catch (const std::exception& boxError) {
         // Nowhere left to show either message but stderr.
         std::fprintf(stderr, "ulmekruler: %s (the error box failed: %s)\n", error.what(),

@@ -50,7 +50,6 @@ class TApplication final : public TComponent {
     void ReleaseCapture();
 
     Platform& GetPlatform() { return *platform_; }
-    PlatformEvents& Events();
 
     // Hides the windows, stops everything and destroys the forms.
     void Shutdown();
