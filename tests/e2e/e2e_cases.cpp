@@ -537,20 +537,27 @@ void Screenshot(Desktop* screen, const Options& options) {
     std::printf("  screenshot: %s\n", options.screenshot.c_str());
 }
 
-const std::map<std::string, CaseFn> kCases = {
-    {"screenshot", Screenshot},
-    {"start-position", StartPosition}, {"identity", Identity},      {"opacity", Opacity},
-    {"pixels", Pixels},                {"click-through", ClickThrough}, {"keys", Keys},
-    {"arrow-labels", ArrowLabels},     {"drag", Drag},              {"info-box", InfoBox},
-    {"info-box-at-top", InfoBoxAtTop}, {"exit-label", ExitLabel},
-    {"wm-close", WindowManagerClose},  {"minimise-restore", MinimiseRestore},  {"no-display", NoDisplay},
-};
-
 } // namespace
 
-const CaseFn* FindCase(const std::string& name) {
-    auto found = kCases.find(name);
-    return found == kCases.end() ? nullptr : &found->second;
+const CaseTable& DesktopCases() {
+    static const CaseTable cases = {
+        {"screenshot", {Screenshot}},
+        {"start-position", {StartPosition}},
+        {"identity", {Identity}},
+        {"opacity", {Opacity}},
+        {"pixels", {Pixels}},
+        {"click-through", {ClickThrough}},
+        {"keys", {Keys}},
+        {"arrow-labels", {ArrowLabels}},
+        {"drag", {Drag}},
+        {"info-box", {InfoBox}},
+        {"info-box-at-top", {InfoBoxAtTop}},
+        {"exit-label", {ExitLabel}},
+        {"wm-close", {WindowManagerClose}},
+        {"minimise-restore", {MinimiseRestore}},
+        {"no-display", {NoDisplay, true}},
+    };
+    return cases;
 }
 
 } // namespace e2e

@@ -4,6 +4,7 @@
 
 #include "e2e_desktop.h"
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,8 +21,16 @@ struct Options {
     std::string screenshot;
 };
 
-using CaseFn = void (*)(Desktop* screen, const Options& options);
-const CaseFn* FindCase(const std::string& name);
+// A case starts the program afresh on the harness's screen. One that opens
+// its own connection, or must have none, is given no screen.
+struct Case {
+    void (*run)(Desktop* screen, const Options& options);
+    bool ownConnection = false;
+};
+using CaseTable = std::map<std::string, Case>;
+
+// The cases of the end-to-end harness.
+const CaseTable& DesktopCases();
 
 // The window's geometry, as the artwork fixes it.
 constexpr int kWidth = 534;

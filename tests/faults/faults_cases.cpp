@@ -76,7 +76,9 @@ bool Shaped(Display* dpy, Window w) {
 
 // --- the X server goes away --------------------------------------------------
 
-void ServerGone(const Options& options) {
+// The harness holds no connection of its own here, which would die with the
+// server; run this case alone, as nothing can follow it.
+void ServerGone(Desktop*, const Options& options) {
     Program program(options.program);
     pid_t server = 0;
     {
@@ -112,8 +114,8 @@ void ServerGone(const Options& options) {
 
 // --- no SHAPE extension: an opaque window that works -------------------------
 
-void NoShape(const Options& options) {
-    Desktop screen;
+void NoShape(Desktop* desktop, const Options& options) {
+    Desktop& screen = *desktop;
     RulerRun run(screen, options);
     Expect(!Shaped(screen.Dpy(), run.window), "the window is shaped: the program saw SHAPE");
     const Point origin = run.Pos();
@@ -193,8 +195,8 @@ const Chord kChords[] = {
     {{}, XK_a, {0, 0}, 0},
 };
 
-void KeyStorm(const Options& options) {
-    Desktop screen;
+void KeyStorm(Desktop* desktop, const Options& options) {
+    Desktop& screen = *desktop;
     RulerRun run(screen, options);
     screen.Backdrop({0, 0, screen.Size().x, screen.Size().y}, kBackdrop);
     run.WaitActive();
@@ -229,9 +231,12 @@ void KeyStorm(const Options& options) {
             },
             Ms(30000), "the storm's end");
     } catch (const Failure& failure) {
+        const auto code = run.program.ExitCode();
         throw Failure(std::string(failure.what()) + ": the window at " + Show(seenWindow) +
                       ", expected " + Show(window) + "; the tick at " + std::to_string(seenTick) +
-                      ", expected " + std::to_string(tick));
+                      ", expected " + std::to_string(tick) +
+                      (code ? "; the program ended with " + std::to_string(*code) + ": " + run.program.Stderr()
+                            : ""));
     }
     std::printf("  all applied %ld ms after the first was sent\n", ElapsedMs(sentFrom));
 
@@ -250,8 +255,8 @@ void PressTimes(Desktop& screen, unsigned long key, int times) {
     for (int i = 0; i < times; ++i) screen.Chord({XK_Shift_L}, key);
 }
 
-void FarOffScreen(const Options& options) {
-    Desktop screen;
+void FarOffScreen(Desktop* desktop, const Options& options) {
+    Desktop& screen = *desktop;
     RulerRun run(screen, options);
     run.WaitActive();
     const Point start = run.Pos();
@@ -298,10 +303,10 @@ int InkHeight(RulerRun& run, e2e::Rect box) {
     return top < 0 ? 0 : bottom - top + 1;
 }
 
-void FontSubstitutes(const Options& options) {
+void FontSubstitutes(Desktop* desktop, const Options& options) {
     Expect(!FontInstalled("Tahoma") && !FontInstalled("MS Sans Serif"),
            "Tahoma or MS Sans Serif is installed: this case needs them missing");
-    Desktop screen;
+    Desktop& screen = *desktop;
     RulerRun run(screen, options);
     run.WaitTick(e2e::kTickStart, "start");
     // "50 px" in 19 px bold: from the digits' tops to the p's descender is
@@ -322,19 +327,17 @@ void FontSubstitutes(const Options& options) {
     std::printf("  ink heights: readout %d px (19 px face), Exit %d px (11 px face)\n", readout, exit);
 }
 
-const std::map<std::string, Case> kCases = {
-    {"font-substitutes", FontSubstitutes},
-    {"server-gone", ServerGone},
-    {"no-shape", NoShape},
-    {"key-storm", KeyStorm},
-    {"far-off-screen", FarOffScreen},
-};
-
 } // namespace
 
-Case FindCase(const std::string& name) {
-    const auto found = kCases.find(name);
-    return found == kCases.end() ? nullptr : found->second;
+const e2e::CaseTable& Cases() {
+    static const e2e::CaseTable cases = {
+        {"font-substitutes", {FontSubstitutes}},
+        {"server-gone", {ServerGone, true}},
+        {"no-shape", {NoShape}},
+        {"key-storm", {KeyStorm}},
+        {"far-off-screen", {FarOffScreen}},
+    };
+    return cases;
 }
 
 } // namespace faults

@@ -5,7 +5,6 @@
 
 namespace faults {
 
-using Case = void (*)(const e2e::Options& options);
-Case FindCase(const std::string& name);
+const e2e::CaseTable& Cases();
 
 } // namespace faults

@@ -8,9 +8,10 @@
 
 #include <fstream>
 #include <iostream>
-#include <regex>
+#include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -25,32 +26,51 @@ struct FontRequest {
     }
 };
 
+std::string Trimmed(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t\r");
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
+}
+
+// What stands after "key =" on a trimmed line that sets that property.
+std::optional<std::string> ValueOf(const std::string& line, std::string_view key) {
+    if (line.compare(0, key.size(), key) != 0) return std::nullopt;
+    const auto equals = line.find_first_not_of(" \t", key.size());
+    if (equals == std::string::npos || line[equals] != '=') return std::nullopt;
+    return Trimmed(line.substr(equals + 1));
+}
+
+bool OpensObject(const std::string& line) {
+    for (std::string_view word : {"object", "inherited"})
+        if (line.size() > word.size() && line.compare(0, word.size(), word) == 0 &&
+            (line[word.size()] == ' ' || line[word.size()] == '\t'))
+            return true;
+    return false;
+}
+
 // Every object's font: its own Font.* lines over the form's, which is what
 // a control without a font of its own shows (ParentFont).
 std::set<FontRequest> ReadRequests(std::istream& in) {
-    static const std::regex name(R"(^\s*Font\.Name\s*=\s*'([^']*)')");
-    static const std::regex height(R"(^\s*Font\.Height\s*=\s*(-?\d+))");
-    static const std::regex style(R"(^\s*Font\.Style\s*=\s*\[([^\]]*)\])");
-    static const std::regex object(R"(^\s*(object|inherited)\s)");
-    static const std::regex end(R"(^\s*end\s*$)");
     std::set<FontRequest> requests;
     std::vector<FontRequest> stack;
-    std::string line;
-    std::smatch m;
-    while (std::getline(in, line)) {
-        if (std::regex_search(line, object)) {
+    std::string raw;
+    while (std::getline(in, raw)) {
+        const std::string line = Trimmed(raw);
+        if (OpensObject(line)) {
             stack.push_back(stack.empty() ? FontRequest{} : stack.front());
-        } else if (std::regex_search(line, end) && !stack.empty()) {
+        } else if (line == "end" && !stack.empty()) {
             requests.insert(stack.back());
             stack.pop_back();
         } else if (stack.empty()) {
             continue;
-        } else if (std::regex_search(line, m, name)) {
-            stack.back().Family = m[1];
-        } else if (std::regex_search(line, m, height)) {
-            stack.back().Height = std::stoi(m[1]);
-        } else if (std::regex_search(line, m, style)) {
-            stack.back().Bold = m[1].str().find("fsBold") != std::string::npos;
+        } else if (const auto name = ValueOf(line, "Font.Name")) {
+            // A quoted string: 'Tahoma'.
+            if (name->size() >= 2 && name->front() == '\'' && name->back() == '\'')
+                stack.back().Family = name->substr(1, name->size() - 2);
+        } else if (const auto height = ValueOf(line, "Font.Height")) {
+            stack.back().Height = std::stoi(*height);
+        } else if (const auto style = ValueOf(line, "Font.Style")) {
+            stack.back().Bold = style->find("fsBold") != std::string::npos;
         }
     }
     return requests;

@@ -1,0 +1,25 @@
+// The command line both harnesses share: options, the cases to run in
+// order, and the closing tally.
+//
+//   HARNESS [options] --case NAME [--case NAME ...] -- PROGRAM [ARGS...]
+//
+// Options:
+//   --assets DIR            where ruler.bmp and tick.bmp are
+//   --expect-start X,Y      start position, measured from the primary monitor
+//   --expect-class a,b      WM_CLASS instance and class, when the build sets them
+//   --wm, --compositor      wait for the session's window manager, compositor
+//   --screenshot FILE.ppm   where the screenshot case writes the screen
+//   --monitors LAYOUT       e.g. 1920x1080+0+0,1920x1080+1920+0* (* = primary),
+//                           set through RandR before the program starts
+//
+// Prints PASS or FAIL per case and a closing "N passed, N failed"; the exit
+// code is 0 when all passed, 1 when any failed, 2 for a bad command line.
+#pragma once
+
+#include "e2e_ruler.h"
+
+namespace e2e {
+
+int RunHarness(int argc, char** argv, const CaseTable& cases);
+
+} // namespace e2e
