@@ -16,6 +16,8 @@ root=$(cd "$here/.." && pwd)
 
 if [ "${1:-}" = --inside ]; then
   shift
+  # The session script starts the desktop; the probe waits until it works.
+  "$1" --wait-desktop --wm --compositor
   exec bash "$here/measure-all.sh" "$@"
 fi
 
@@ -44,5 +46,5 @@ probe="$root/build/linux/bench/ulmek-probe"
 }
 
 echo "== raw figures in $out"
-exec bash "$here/x-session.sh" "$probe" --compositor -- \
+exec sh "$root/tests/e2e/x11_session.sh" --wm --compositor -- \
   bash "$0" --inside "$probe" "$linux_program" "$windows_program" "$out" "$runs"

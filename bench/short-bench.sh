@@ -17,8 +17,10 @@ probe=$1
 program=$2
 
 if [ "$inside" = no ]; then
-  exec sh "$here/x-session.sh" "$probe" --compositor -- sh "$0" --inside "$probe" "$program"
+  exec sh "$here/../tests/e2e/x11_session.sh" --wm --compositor -- sh "$0" --inside "$probe" "$program"
 fi
+# The session script starts the desktop; the probe waits until it works.
+"$probe" --wait-desktop --wm --compositor
 
 figure() { # NAME LINE
   printf '%s\n' "$2" | tr ' ' '\n' | sed -n "s/^$1=//p"

@@ -42,9 +42,14 @@ Picture RulerRun::Readout() {
 
 void RulerRun::WaitTick(int left, const std::string& after) {
     int seen = -1;
-    screen.WaitUntil([&] { return (seen = TickLeft()) == left; }, Ms(3000),
-                     "the tick at " + std::to_string(left) + " after " + after + " (last seen at " +
-                         std::to_string(seen) + ")");
+    try {
+        screen.WaitUntil([&] { return (seen = TickLeft()) == left; }, Ms(3000), "");
+    } catch (const Failure& failure) {
+        // The last reading is known only now, once the wait has given up.
+        throw Failure(std::string(failure.what()) + "the tick at " + std::to_string(left) + " after " + after +
+                      " (last seen at " + std::to_string(seen) + ")" +
+                      (screen.ActiveWindow() == window ? "" : "; the ruler is not the active window"));
+    }
 }
 
 void RulerRun::WaitPos(Point root, const std::string& after) {
