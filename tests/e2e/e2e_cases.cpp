@@ -366,9 +366,14 @@ Box WaitBox(RulerRun& run) {
     return box;
 }
 
+// Opened by a click on the logo; done once the box has the keyboard, so
+// that the keys a case sends next are the box's.
 Box OpenInfoBox(RulerRun& run) {
     run.screen.Click(run.At({70, 20}));
-    return WaitBox(run);
+    const Box box = WaitBox(run);
+    run.screen.WaitUntil([&] { return run.screen.IsActive(box.window); }, Ms(3000),
+                         "the info box to be active");
+    return box;
 }
 
 void ExpectBackOnTop(RulerRun& run, Window box, const std::string& after) {
@@ -395,7 +400,6 @@ void InfoBox(Desktop* screen, const Options& options) {
     Box box = OpenInfoBox(run);
     Expect(s.Name(box.window) == "Information", "title is " + s.Name(box.window));
     ExpectPlacedOnRuler(run, box);
-    s.WaitUntil([&] { return s.ActiveWindow() == box.window; }, Ms(3000), "the box to be active");
     s.WaitUntil([&] { return !s.HasState(run.window, "_NET_WM_STATE_ABOVE"); }, Ms(3000),
                 "the ruler out of the topmost band");
 
@@ -411,7 +415,7 @@ void InfoBox(Desktop* screen, const Options& options) {
     }
     const Point grip = run.At({520, 40});
     s.MoveTo(grip), s.Button(1, true), s.MoveTo(Plus(grip, 30, 30)), s.Button(1, false);
-    s.WaitUntil([&] { return s.ActiveWindow() == box.window; }, Ms(3000), "the box to keep the focus");
+    s.WaitUntil([&] { return s.IsActive(box.window); }, Ms(3000), "the box to keep the focus");
     s.Chord({}, XK_Escape);
     ExpectBackOnTop(run, box.window, "Esc");
     Expect(!run.program.ExitCode().has_value(), "\"Exit\" ended the program while the box was up");
@@ -435,7 +439,6 @@ void InfoBox(Desktop* screen, const Options& options) {
     };
     for (const Way& way : ways) {
         box = OpenInfoBox(run);
-        s.WaitUntil([&] { return s.ActiveWindow() == box.window; }, Ms(3000), "the box to be active");
         way.close(s, box);
         ExpectBackOnTop(run, box.window, way.name);
     }

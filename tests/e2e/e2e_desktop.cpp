@@ -158,8 +158,8 @@ bool Desktop::Pump(Clock::time_point deadline) {
         if (event.type == CreateNotify && event.xcreatewindow.parent == root_ &&
             !event.xcreatewindow.override_redirect)
             // Watched from birth, so a property set before the first map is
-            // seen, and every later change of it.
-            XSelectInput(dpy_, event.xcreatewindow.window, PropertyChangeMask | StructureNotifyMask);
+            // seen, and every later change of it and of its focus.
+            XSelectInput(dpy_, event.xcreatewindow.window, kTopLevelEvents);
         events_.push_back(event);
     }
     return arrived;
@@ -309,13 +309,29 @@ std::string Desktop::Describe() {
     return text;
 }
 
-Window Desktop::ActiveWindow() {
-    const auto active = Windows(root_, "_NET_ACTIVE_WINDOW");
-    if (!active.empty() && WindowManagerRunning()) return active[0];
+std::string Desktop::DescribeFocus() {
     Window focus = 0;
     int revert = 0;
     XGetInputFocus(dpy_, &focus, &revert);
-    return focus;
+    std::string text = "the keyboard focus is on window " + std::to_string(focus);
+    const std::string name = focus > PointerRoot ? Name(focus) : "";
+    if (!name.empty()) text += " \"" + name + "\"";
+    const auto active = Windows(root_, "_NET_ACTIVE_WINDOW");
+    if (!active.empty()) text += ", the active window is " + std::to_string(active[0]);
+    return text;
+}
+
+bool Desktop::IsActive(Window w) {
+    // The server's focus first: the window manager's _NET_ACTIVE_WINDOW
+    // alone can still name the window of the program started before, whose
+    // id the new one's may well be, while the keys go elsewhere.
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(dpy_, &focus, &revert);
+    if (focus != w) return false;
+    if (!WindowManagerRunning()) return true;
+    const auto active = Windows(root_, "_NET_ACTIVE_WINDOW");
+    return !active.empty() && active[0] == w;
 }
 
 bool Desktop::HasState(Window w, const char* state) {

@@ -74,6 +74,9 @@ private:
 
 class Desktop {
 public:
+    // What the harness hears of every top-level window.
+    static constexpr long kTopLevelEvents = PropertyChangeMask | StructureNotifyMask | FocusChangeMask;
+
     Desktop();
     ~Desktop();
     Desktop(const Desktop&) = delete;
@@ -116,9 +119,13 @@ public:
     // A viewable top-level client (at most three levels below the root) named
     // name, whose process is pid when pid is given.
     Window FindViewable(const std::string& name, std::optional<pid_t> pid = std::nullopt);
-    Window ActiveWindow();
+    // The server sends the keys to it, and the window manager, if any,
+    // names it the active window.
+    bool IsActive(Window w);
     // Every named window with its state, for the message of a failed case.
     std::string Describe();
+    // Where the keys go now, and which window the window manager calls active.
+    std::string DescribeFocus();
     bool HasState(Window w, const char* state);
     void Select(Window w, long mask);
     // Asks the window manager to close w, as a title bar's close button does.

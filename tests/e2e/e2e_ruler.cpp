@@ -19,7 +19,7 @@ RulerRun::RulerRun(Desktop& s, const Options& options)
                       screen.Describe());
     }
     startToViewable = std::chrono::duration_cast<Ms>(Clock::now() - program.Started());
-    screen.Select(window, StructureNotifyMask | PropertyChangeMask);
+    screen.Select(window, Desktop::kTopLevelEvents);
 }
 
 int RulerRun::TickLeft() {
@@ -47,8 +47,8 @@ void RulerRun::WaitTick(int left, const std::string& after) {
     } catch (const Failure& failure) {
         // The last reading is known only now, once the wait has given up.
         throw Failure(std::string(failure.what()) + "the tick at " + std::to_string(left) + " after " + after +
-                      " (last seen at " + std::to_string(seen) + ")" +
-                      (screen.ActiveWindow() == window ? "" : "; the ruler is not the active window"));
+                      " (last seen at " + std::to_string(seen) + "); the ruler is window " +
+                      std::to_string(window) + ", " + screen.DescribeFocus());
     }
 }
 
@@ -59,12 +59,13 @@ void RulerRun::WaitPos(Point root, const std::string& after) {
     } catch (const Failure&) {
         const auto code = program.ExitCode();
         throw Failure("the window is not at " + Show(root) + " after " + after + " but at " + Show(seen) +
-                      (code ? ", the program ended with " + std::to_string(*code) + ": " + program.Stderr() : ""));
+                      (code ? ", the program ended with " + std::to_string(*code) + ": " + program.Stderr()
+                            : "; the ruler is window " + std::to_string(window) + ", " + screen.DescribeFocus()));
     }
 }
 
 void RulerRun::WaitActive() {
-    screen.WaitUntil([&] { return screen.ActiveWindow() == window; }, Ms(3000), "the ruler to be active");
+    screen.WaitUntil([&] { return screen.IsActive(window); }, Ms(3000), "the ruler to be active");
 }
 
 int RulerRun::WaitExit(Ms timeout) {
