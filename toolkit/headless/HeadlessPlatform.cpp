@@ -310,8 +310,10 @@ void HeadlessPlatform::SetApplicationTitle(std::string_view title) {
 
 void HeadlessPlatform::SetApplicationIcon(const std::vector<TIconImage>& images) {
     std::string sizes;
-    for (const TIconImage& image : images)
-        sizes += " " + std::to_string(image.Width);
+    for (const TIconImage& image : images) {
+        sizes += ' ';
+        sizes += std::to_string(image.Width);
+    }
     d_.Record("SetApplicationIcon" + sizes);
 }
 
