@@ -47,7 +47,7 @@ TEST(BitmapStreamTest, RefusesDamagedStreams) {
         {"empty", [](auto& b) { b.clear(); }},
         {"other class", [](auto& b) { b[1] = 'X'; }},
         {"length too long", [](auto& b) { Put32(b, 8, 823); }},
-        {"truncated pixels", [](auto& b) { b.resize(b.size() - 10), Put32(b, 8, 812); }},
+        {"truncated pixels", [](auto& b) { b.resize(12 + 812), Put32(b, 8, 812); }},
         {"not BM", [](auto& b) { b[12] = 'X'; }},
         {"8 bits", [](auto& b) { b[12 + 28] = 8; }},
         {"compressed", [](auto& b) { b[12 + 30] = 1; }},
