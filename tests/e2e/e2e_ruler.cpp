@@ -65,7 +65,12 @@ void RulerRun::WaitPos(Point root, const std::string& after) {
 }
 
 void RulerRun::WaitActive() {
-    screen.WaitUntil([&] { return screen.IsActive(window); }, Ms(3000), "the ruler to be active");
+    try {
+        screen.WaitUntil([&] { return screen.IsActive(window); }, Ms(3000), "");
+    } catch (const Failure& failure) {
+        throw Failure(std::string(failure.what()) + "the ruler (window " + std::to_string(window) +
+                      ") to be active; " + screen.DescribeFocus());
+    }
 }
 
 int RulerRun::WaitExit(Ms timeout) {
