@@ -30,8 +30,11 @@ class Parser {
         throw EReadError("Line " + std::to_string(line_) + ": " + why);
     }
 
+    // The space std::isspace knows in the C locale, without a call per character.
+    static bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
     void SkipSpace() {
-        while (pos_ < text_.size() && std::isspace(static_cast<unsigned char>(text_[pos_]))) {
+        while (pos_ < text_.size() && IsSpace(text_[pos_])) {
             if (text_[pos_] == '\n') ++line_;
             ++pos_;
         }
@@ -163,9 +166,6 @@ class Parser {
         if (c >= 'a' && c <= 'f') return c - 'a' + 10;
         return -1;
     }
-
-    // The space std::isspace knows in the C locale, without a call per character.
-    static bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
     // The pictures make up most of a description, so this is one tight pass
     // into a buffer sized once.

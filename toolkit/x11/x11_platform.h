@@ -205,6 +205,9 @@ private:
     // The user acts again, so a move by the window manager has ended: take
     // the window's place from the server once, before the input is handled.
     void EndSystemMove(X11Window& w);
+    // A place the system put the window at becomes its place and is
+    // reported; false when it is where the window already was.
+    bool TakeSystemPosition(X11Window& w, TPoint root);
     X11Window* FindByFrame(Window frame);
     bool DispatchToFrame(X11Window& w, const XEvent& event);
     void TrackFrame(X11Window& w, const XReparentEvent& event);

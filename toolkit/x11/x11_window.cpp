@@ -21,11 +21,12 @@ constexpr long kRulerEventMask = KeyPressMask | ButtonPressMask | ButtonReleaseM
 // would wrap round to the far side of the screen. The window stops at the
 // farthest place X can hold, off every screen, while the form's position
 // goes on counting, so the same keys bring it back.
-constexpr int kMinX = -32768;
-constexpr int kMaxX = 32767;
+constexpr int kMinCoordinate = -32768;
+constexpr int kMaxCoordinate = 32767;
 
 TPoint WithinXRange(TPoint root) {
-    return {std::clamp(root.x, kMinX, kMaxX), std::clamp(root.y, kMinX, kMaxX)};
+    return {std::clamp(root.x, kMinCoordinate, kMaxCoordinate),
+            std::clamp(root.y, kMinCoordinate, kMaxCoordinate)};
 }
 
 constexpr long kNetWmStateRemove = 0;
@@ -314,10 +315,15 @@ void X11Platform::NoteRootPosition(X11Window& w, TPoint root, bool& reported) {
         w.pendingMoves.erase(w.pendingMoves.begin(), own + 1);
         return;
     }
-    if (!w.pendingMoves.empty() || root == w.rootPos || systemMove_ != w.id) return;
+    if (!w.pendingMoves.empty() || systemMove_ != w.id) return;
+    reported |= TakeSystemPosition(w, root);
+}
+
+bool X11Platform::TakeSystemPosition(X11Window& w, TPoint root) {
+    if (root == w.rootPos) return false;
     w.rootPos = root;
     events_->WindowMoved(w.id, FromRoot(root));
-    reported = true;
+    return true;
 }
 
 void X11Platform::EndSystemMove(X11Window& w) {
@@ -329,11 +335,8 @@ void X11Platform::EndSystemMove(X11Window& w) {
     w.pendingMoves.clear();
     Window child = 0;
     int x = 0, y = 0;
-    if (!XTranslateCoordinates(display_, w.xid, root_, 0, 0, &x, &y, &child)) return;
-    const TPoint root{x, y};
-    if (root == w.rootPos) return;
-    w.rootPos = root;
-    events_->WindowMoved(w.id, FromRoot(root));
+    if (XTranslateCoordinates(display_, w.xid, root_, 0, 0, &x, &y, &child))
+        TakeSystemPosition(w, {x, y});
 }
 
 void X11Platform::PaintDirtyWindows(bool& reported) {
