@@ -14,12 +14,7 @@
 namespace e2e {
 namespace {
 
-constexpr std::uint32_t kBackdrop = 0x2A5C3B; // no colour of the artwork
 constexpr unsigned long kOpaque216 = 216UL * 0x01010101UL;
-
-void Expect(bool condition, const std::string& what) {
-    if (!condition) throw Failure(what);
-}
 
 Point Plus(Point a, int dx, int dy) { return {a.x + dx, a.y + dy}; }
 
@@ -33,30 +28,6 @@ Point PrimaryOrigin(Desktop& screen) {
         if (monitors[i].primary || i == 0) origin = {monitors[i].x, monitors[i].y};
     if (monitors != nullptr) XRRFreeMonitors(monitors);
     return origin;
-}
-
-// A backdrop of one colour under the ruler and well around it.
-Window BackdropUnder(RulerRun& run) {
-    const Point p = run.Pos();
-    return run.screen.Backdrop({p.x - 40, p.y - 40, kWidth + 80, kHeight + 80}, kBackdrop);
-}
-
-std::optional<Point> NextBackdropPress(Desktop& screen, Window backdrop) {
-    auto& events = screen.Events();
-    for (auto e = events.begin(); e != events.end(); ++e)
-        if (e->type == ButtonPress && e->xbutton.window == backdrop) {
-            const Point p{e->xbutton.x_root, e->xbutton.y_root};
-            events.erase(e);
-            return p;
-        }
-    return std::nullopt;
-}
-
-Point WaitBackdropPress(Desktop& screen, Window backdrop, const std::string& after) {
-    std::optional<Point> press;
-    screen.WaitUntil([&] { return (press = NextBackdropPress(screen, backdrop)).has_value(); }, Ms(3000),
-                     "a press on the window beneath after " + after);
-    return *press;
 }
 
 // --- start ---------------------------------------------------------------

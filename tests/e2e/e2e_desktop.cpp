@@ -343,34 +343,30 @@ bool Desktop::HasState(Window w, const char* state) {
 
 void Desktop::Select(Window w, long mask) { XSelectInput(dpy_, w, mask); }
 
-void Desktop::CloseByWindowManager(Window w) {
+// A request about w to the window manager, its first two data fields in the
+// order the message type defines them.
+void Desktop::SendToWindowManager(Window w, const char* type, long first, long second) {
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = w;
-    event.xclient.message_type = AtomOf("_NET_CLOSE_WINDOW");
+    event.xclient.message_type = AtomOf(type);
     event.xclient.format = 32;
-    event.xclient.data.l[0] = CurrentTime;
-    event.xclient.data.l[1] = 2; // a pager or taskbar asks
+    event.xclient.data.l[0] = first;
+    event.xclient.data.l[1] = second;
     XSendEvent(dpy_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
     XFlush(dpy_);
 }
+
+// Time, then the source: 2, a pager or taskbar asks.
+void Desktop::CloseByWindowManager(Window w) { SendToWindowManager(w, "_NET_CLOSE_WINDOW", CurrentTime, 2); }
 
 void Desktop::Minimise(Window w) {
     XIconifyWindow(dpy_, w, DefaultScreen(dpy_));
     XFlush(dpy_);
 }
 
-void Desktop::RestoreByTaskbar(Window w) {
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = w;
-    event.xclient.message_type = AtomOf("_NET_ACTIVE_WINDOW");
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = 2; // a pager or taskbar asks
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(dpy_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
-    XFlush(dpy_);
-}
+// The source first (2, a pager or taskbar asks), then the time.
+void Desktop::RestoreByTaskbar(Window w) { SendToWindowManager(w, "_NET_ACTIVE_WINDOW", 2, CurrentTime); }
 
 bool Desktop::WindowManagerRunning() { return !Cardinals(root_, "_NET_SUPPORTING_WM_CHECK").empty(); }
 

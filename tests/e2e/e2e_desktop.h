@@ -161,6 +161,7 @@ public:
     void Sync() { XSync(dpy_, False); }
 
 private:
+    void SendToWindowManager(Window w, const char* type, long first, long second);
     Display* dpy_;
     Window root_;
     int damageEvent_ = 0;

@@ -1,6 +1,12 @@
 #include "e2e_ruler.h"
 
+#include <optional>
+
 namespace e2e {
+
+void Expect(bool condition, const std::string& what) {
+    if (!condition) throw Failure(what);
+}
 
 RulerRun::RulerRun(Desktop& s, const Options& options)
     : screen(s), program(options.program), ruler_(ReadBmp(options.assets + "/ruler.bmp")),
@@ -76,6 +82,33 @@ void RulerRun::WaitActive() {
 int RulerRun::WaitExit(Ms timeout) {
     screen.WaitUntil([&] { return program.ExitCode().has_value(); }, timeout, "the program to end");
     return *program.ExitCode();
+}
+
+Window BackdropUnder(RulerRun& run) {
+    const Point p = run.Pos();
+    return run.screen.Backdrop({p.x - 40, p.y - 40, kWidth + 80, kHeight + 80}, kBackdrop);
+}
+
+namespace {
+
+std::optional<Point> NextBackdropPress(Desktop& screen, Window backdrop) {
+    auto& events = screen.Events();
+    for (auto e = events.begin(); e != events.end(); ++e)
+        if (e->type == ButtonPress && e->xbutton.window == backdrop) {
+            const Point p{e->xbutton.x_root, e->xbutton.y_root};
+            events.erase(e);
+            return p;
+        }
+    return std::nullopt;
+}
+
+} // namespace
+
+Point WaitBackdropPress(Desktop& screen, Window backdrop, const std::string& after) {
+    std::optional<Point> press;
+    screen.WaitUntil([&] { return (press = NextBackdropPress(screen, backdrop)).has_value(); }, Ms(3000),
+                     "a press on the window beneath after " + after);
+    return *press;
 }
 
 } // namespace e2e

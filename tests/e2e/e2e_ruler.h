@@ -40,6 +40,11 @@ constexpr int kTickStart = 66;
 constexpr std::uint32_t kKey = 0xFF00FF;
 // The readout's box, whatever the text in it.
 constexpr Rect kReadout{225, 7, 75, 23};
+// A backdrop's colour: none of the artwork's.
+constexpr std::uint32_t kBackdrop = 0x2A5C3B;
+
+// Ends the case with what went wrong unless the condition holds.
+void Expect(bool condition, const std::string& what);
 
 // One run of the program, from its start to the window being on the screen.
 class RulerRun {
@@ -77,5 +82,10 @@ private:
     Picture ruler_;
     Picture tick_;
 };
+
+// A backdrop of one colour under the ruler and well around it.
+Window BackdropUnder(RulerRun& run);
+// Where the next press that reached the backdrop was, waiting for it.
+Point WaitBackdropPress(Desktop& screen, Window backdrop, const std::string& after);
 
 } // namespace e2e

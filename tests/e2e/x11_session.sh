@@ -2,11 +2,7 @@
 # Runs a command inside a fresh X session: Xvfb on a free display number,
 # and on request a window manager (openbox) and a compositor (xcompmgr).
 #
-#   x11_session.sh [--size WxH] [--wm] [--compositor] [--xvfb-option ARG]...
-#                  -- COMMAND [ARGS...]
-#
-# --xvfb-option passes one more argument to Xvfb (the fault tests take
-# extensions away with "-extension NAME").
+#   x11_session.sh [--size WxH] [--wm] [--compositor] -- COMMAND [ARGS...]
 #
 # The command's exit code is the script's. Readiness is not waited for here:
 # Xvfb reports its display number once it accepts connections, and the
@@ -16,13 +12,11 @@ set -eu
 size=1024x768
 wm=no
 compositor=no
-xvfb_options=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --size) size=$2; shift 2 ;;
     --wm) wm=yes; shift ;;
     --compositor) compositor=yes; shift ;;
-    --xvfb-option) xvfb_options="$xvfb_options $2"; shift 2 ;;
     --) shift; break ;;
     *) echo "x11_session.sh: unknown option $1" >&2; exit 2 ;;
   esac
@@ -40,7 +34,7 @@ trap cleanup EXIT INT TERM
 # -displayfd: Xvfb picks a free display number itself and writes it once
 # it is ready, so two sessions never collide and nobody sleeps.
 mkfifo "$workdir/displayfd"
-Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp +extension RANDR $xvfb_options \
+Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp +extension RANDR \
   3>"$workdir/displayfd" >"$workdir/xvfb.log" 2>&1 &
 pids="$!"
 read -r display <"$workdir/displayfd"

@@ -20,8 +20,11 @@
 namespace faults {
 namespace {
 
+using e2e::BackdropUnder;
 using e2e::Clock;
 using e2e::Desktop;
+using e2e::Expect;
+using e2e::kBackdrop;
 using e2e::Failure;
 using e2e::Ms;
 using e2e::Options;
@@ -29,16 +32,12 @@ using e2e::Point;
 using e2e::Program;
 using e2e::RulerRun;
 using e2e::Show;
+using e2e::WaitBackdropPress;
 
-constexpr std::uint32_t kBackdrop = 0x2A5C3B; // no colour of the artwork
 constexpr int kTickLeftmost = 17;
 constexpr int kTickRightmost = 516;
 constexpr int kXMin = -32768;
 constexpr int kXMax = 32767;
-
-void Expect(bool condition, const std::string& what) {
-    if (!condition) throw Failure(what);
-}
 
 long ElapsedMs(Clock::time_point since) {
     return static_cast<long>(std::chrono::duration_cast<Ms>(Clock::now() - since).count());
@@ -119,8 +118,7 @@ void NoShape(Desktop* desktop, const Options& options) {
     RulerRun run(screen, options);
     Expect(!Shaped(screen.Dpy(), run.window), "the window is shaped: the program saw SHAPE");
     const Point origin = run.Pos();
-    const e2e::Rect around{origin.x - 40, origin.y - 40, e2e::kWidth + 80, e2e::kHeight + 80};
-    const Window backdrop = screen.Backdrop(around, kBackdrop);
+    const Window backdrop = BackdropUnder(run);
     run.WaitActive();
 
     // The band shows the key colour itself: nothing is cut out.
@@ -141,24 +139,14 @@ void NoShape(Desktop* desktop, const Options& options) {
         },
         Ms(5000), "the band drawn opaque, key colour and all");
 
-    // A press on a key-colour pixel stays with the ruler; the marker press
-    // beside the window shows that the backdrop would have seen it.
+    // A press on a key-colour pixel stays with the ruler: the first press
+    // the backdrop sees is the marker beside the window, which comes after.
     const Point keyPixel = run.At({300, 56});
     screen.Events().clear();
     screen.Click(keyPixel, 3);
     const Point marker{origin.x - 20, origin.y - 20};
     screen.Click(marker, 3);
-    std::vector<Point> pressesBeneath;
-    screen.WaitUntil(
-        [&] {
-            for (const XEvent& e : screen.Events())
-                if (e.type == ButtonPress && e.xbutton.window == backdrop)
-                    pressesBeneath.push_back({e.xbutton.x_root, e.xbutton.y_root});
-            screen.Events().clear();
-            return std::find(pressesBeneath.begin(), pressesBeneath.end(), marker) != pressesBeneath.end();
-        },
-        Ms(3000), "the marker press on the backdrop");
-    Expect(std::find(pressesBeneath.begin(), pressesBeneath.end(), keyPixel) == pressesBeneath.end(),
+    Expect(WaitBackdropPress(screen, backdrop, "the marker press") == marker,
            "a press on the key colour went through an unshaped window");
 
     run.WaitActive();
