@@ -13,10 +13,10 @@
 //   idle_wakeups  times a thread was put on a CPU over the idle span
 //   key_median_ms, key_worst_ms, key_missed   XTest key press to XDamageNotify
 // Exits 0 when every figure asked for was measured, 1 otherwise.
+#include "e2e/e2e_desktop.h"
 #include "probe_desktop.h"
 #include "probe_launch.h"
 #include "probe_proc.h"
-#include "probe_session.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -185,8 +185,8 @@ int Run(const Options& o) {
 
 } // namespace
 
-// For session scripts: returns once the window manager and the compositor
-// asked for are up, or fails after ten seconds.
+// For session scripts: returns once the window manager asked for takes
+// windows on and the compositor asked for holds its selection, or fails.
 int WaitDesktop(const std::vector<std::string>& args) {
     bool wm = false, compositor = false;
     for (const std::string& a : args) {
@@ -194,9 +194,15 @@ int WaitDesktop(const std::vector<std::string>& args) {
         else if (a == "--compositor") compositor = true;
         else if (a != "--wait-desktop") Usage("unknown option " + a);
     }
-    if (probe::WaitDesktopReady(wm, compositor, milliseconds(10000))) return 0;
-    std::cerr << "ulmek-probe: the desktop did not come up in 10 s\n";
-    return 1;
+    try {
+        e2e::Desktop screen;
+        if (wm) screen.WaitForWindowManager();
+        if (compositor) screen.WaitForCompositor();
+        return 0;
+    } catch (const e2e::Failure& failure) {
+        std::cerr << "ulmek-probe: the desktop did not come up: " << failure.what() << "\n";
+        return 1;
+    }
 }
 
 int main(int argc, char** argv) {
