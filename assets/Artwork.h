@@ -98,8 +98,10 @@ std::vector<std::uint8_t> TickBitmapFile();  // 822 bytes
 // Two entries, 16 by 16 first, 32 bits a pixel with a 1-bit mask.
 std::vector<std::uint8_t> IconFile();
 
-// Truecolour PNG with stored (uncompressed) deflate blocks.
+// Truecolour PNG, with or without alpha, in stored (uncompressed) deflate
+// blocks.
 std::vector<std::uint8_t> PngFile(const RgbImage& image);
+std::vector<std::uint8_t> PngFile(const RgbaImage& image);
 RgbImage Crop(const RgbImage& image, int left, int top, int width, int height);
 RgbImage ScaleNearest(const RgbImage& image, int factor);
 // The logo's part of the ruler image, glow included, eight times enlarged.

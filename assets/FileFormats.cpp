@@ -139,17 +139,29 @@ Bytes ZlibStored(const Bytes& data) {
     return out;
 }
 
-Bytes PngScanlines(const RgbImage& image) {
+// Each row: filter type 0 (none), then every pixel's channels.
+template <class Image, class PutChannels>
+Bytes PngScanlines(const Image& image, std::size_t channels, PutChannels put) {
     Bytes raw;
-    raw.reserve(std::size_t(image.height) * (1 + std::size_t(image.width) * 3));
+    raw.reserve(std::size_t(image.height) * (1 + std::size_t(image.width) * channels));
     for (int y = 0; y < image.height; ++y) {
-        raw.push_back(0); // no filter
-        for (int x = 0; x < image.width; ++x) {
-            const Rgb& p = image.At(x, y);
-            raw.insert(raw.end(), {p.r, p.g, p.b});
-        }
+        raw.push_back(0);
+        for (int x = 0; x < image.width; ++x)
+            put(raw, image.At(x, y));
     }
     return raw;
+}
+
+Bytes Png(int width, int height, std::uint8_t colourType, const Bytes& scanlines) {
+    Bytes header;
+    PutU32BigEndian(header, std::uint32_t(width));
+    PutU32BigEndian(header, std::uint32_t(height));
+    header.insert(header.end(), {8, colourType, 0, 0, 0}); // 8 bits a channel, no interlace
+    Bytes out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    PutPngChunk(out, "IHDR", header);
+    PutPngChunk(out, "IDAT", ZlibStored(scanlines));
+    PutPngChunk(out, "IEND", {});
+    return out;
 }
 
 } // namespace
@@ -200,15 +212,17 @@ Bytes IconFile() {
 }
 
 Bytes PngFile(const RgbImage& image) {
-    Bytes header;
-    PutU32BigEndian(header, std::uint32_t(image.width));
-    PutU32BigEndian(header, std::uint32_t(image.height));
-    header.insert(header.end(), {8, 2, 0, 0, 0}); // 8-bit truecolour, no interlace
-    Bytes out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    PutPngChunk(out, "IHDR", header);
-    PutPngChunk(out, "IDAT", ZlibStored(PngScanlines(image)));
-    PutPngChunk(out, "IEND", {});
-    return out;
+    constexpr std::uint8_t kTruecolour = 2;
+    return Png(image.width, image.height, kTruecolour,
+               PngScanlines(image, 3, [](Bytes& raw, const Rgb& p) { raw.insert(raw.end(), {p.r, p.g, p.b}); }));
+}
+
+Bytes PngFile(const RgbaImage& image) {
+    constexpr std::uint8_t kTruecolourWithAlpha = 6;
+    return Png(image.width, image.height, kTruecolourWithAlpha,
+               PngScanlines(image, 4, [](Bytes& raw, const Rgba& p) {
+                   raw.insert(raw.end(), {p.r, p.g, p.b, p.a});
+               }));
 }
 
 RgbImage Crop(const RgbImage& image, int left, int top, int width, int height) {
