@@ -56,7 +56,7 @@ std::span<const std::uint8_t> Bytes(const std::uint8_t* data, std::size_t size) 
 
 } // namespace
 
-void LoadDescription(const std::uint8_t* data, std::size_t size) {
+Refusal DescriptionRefusal(const std::uint8_t* data, std::size_t size) {
     // The loader measures labels and starts timers through the application;
     // a fresh one for each input keeps the inputs apart.
     tk::headless::Desktop desktop;
@@ -65,22 +65,40 @@ void LoadDescription(const std::uint8_t* data, std::size_t size) {
     TProbeForm form;
     try {
         tk::LoadForm(form, tk::FormClassOf<TProbeForm>());
-    } catch (const tk::EReadError&) {
+    } catch (const tk::EReadError& error) {
+        return error.what();
     }
+    return std::nullopt;
+}
+
+Refusal PictureRefusal(const std::uint8_t* data, std::size_t size) {
+    try {
+        tk::ReadBitmapStream(Bytes(data, size));
+    } catch (const tk::EInvalidGraphic& error) {
+        return error.what();
+    }
+    return std::nullopt;
+}
+
+Refusal IconRefusal(const std::uint8_t* data, std::size_t size) {
+    try {
+        tk::ReadIconFile(Bytes(data, size));
+    } catch (const tk::EInvalidGraphic& error) {
+        return error.what();
+    }
+    return std::nullopt;
+}
+
+void LoadDescription(const std::uint8_t* data, std::size_t size) {
+    DescriptionRefusal(data, size);
 }
 
 void ReadPicture(const std::uint8_t* data, std::size_t size) {
-    try {
-        tk::ReadBitmapStream(Bytes(data, size));
-    } catch (const tk::EInvalidGraphic&) {
-    }
+    PictureRefusal(data, size);
 }
 
 void ReadIcon(const std::uint8_t* data, std::size_t size) {
-    try {
-        tk::ReadIconFile(Bytes(data, size));
-    } catch (const tk::EInvalidGraphic&) {
-    }
+    IconRefusal(data, size);
 }
 
 } // namespace fuzz

@@ -8,22 +8,34 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace fuzz {
 
+// What a reader makes of an input: nothing when it reads the input whole,
+// else the message of the reader's own error. Any other exception goes
+// through.
+using Refusal = std::optional<std::string>;
+
 // The window description, parsed and loaded into a form.
-void LoadDescription(const std::uint8_t* data, std::size_t size);
+Refusal DescriptionRefusal(const std::uint8_t* data, std::size_t size);
 // A picture as the description stores it.
-void ReadPicture(const std::uint8_t* data, std::size_t size);
+Refusal PictureRefusal(const std::uint8_t* data, std::size_t size);
 // The application icon file.
+Refusal IconRefusal(const std::uint8_t* data, std::size_t size);
+
+// The same, as the fuzzers call them.
+void LoadDescription(const std::uint8_t* data, std::size_t size);
+void ReadPicture(const std::uint8_t* data, std::size_t size);
 void ReadIcon(const std::uint8_t* data, std::size_t size);
 
 // A form class of the fuzzers' own with the ruler's component and handler
 // names, so that the real description loads whole and its mutations reach
 // every property reader.
 class TProbeForm : public tk::TForm {
-public:
+  public:
     tk::TImage* Ruler = nullptr;
     tk::TImage* Tick = nullptr;
     tk::TXPManifest* XPManifest1 = nullptr;
