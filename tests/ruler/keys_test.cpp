@@ -16,30 +16,33 @@ struct TickCase {
     Word key;
     TShiftState shift;
     int after;
+    const char* readout;
 };
 
-// The measured distance is always the tick's left edge less 16.
+// The tick's left edge stands under the scale mark it measures to; the zero
+// mark is column 16, so 66 reads 50, 17 (the leftmost) 1 and 516 (the
+// rightmost, the last mark) 500.
 const TickCase kTickCases[] = {
-    {66, VK_LEFT, ssCtrl, 65},
-    {66, VK_RIGHT, ssShift | ssCtrl, 76},
-    {17, VK_LEFT, ssCtrl, 17},
-    {18, VK_LEFT, ssCtrl, 17},
-    {19, VK_LEFT, ssCtrl, 18},
-    {26, VK_LEFT, ssShift | ssCtrl, 17},
-    {27, VK_LEFT, ssShift | ssCtrl, 17},
-    {28, VK_LEFT, ssShift | ssCtrl, 18},
-    {514, VK_RIGHT, ssCtrl, 515},
-    {515, VK_RIGHT, ssCtrl, 516},
-    {516, VK_RIGHT, ssCtrl, 516},
-    {505, VK_RIGHT, ssShift | ssCtrl, 515},
-    {506, VK_RIGHT, ssShift | ssCtrl, 516},
-    {507, VK_RIGHT, ssShift | ssCtrl, 516},
+    {66, VK_LEFT, ssCtrl, 65, "49 px"},
+    {66, VK_RIGHT, ssShift | ssCtrl, 76, "60 px"},
+    {17, VK_LEFT, ssCtrl, 17, "1 px"},
+    {18, VK_LEFT, ssCtrl, 17, "1 px"},
+    {19, VK_LEFT, ssCtrl, 18, "2 px"},
+    {26, VK_LEFT, ssShift | ssCtrl, 17, "1 px"},
+    {27, VK_LEFT, ssShift | ssCtrl, 17, "1 px"},
+    {28, VK_LEFT, ssShift | ssCtrl, 18, "2 px"},
+    {514, VK_RIGHT, ssCtrl, 515, "499 px"},
+    {515, VK_RIGHT, ssCtrl, 516, "500 px"},
+    {516, VK_RIGHT, ssCtrl, 516, "500 px"},
+    {505, VK_RIGHT, ssShift | ssCtrl, 515, "499 px"},
+    {506, VK_RIGHT, ssShift | ssCtrl, 516, "500 px"},
+    {507, VK_RIGHT, ssShift | ssCtrl, 516, "500 px"},
     // Alt changes nothing.
-    {66, VK_LEFT, ssCtrl | ssAlt, 65},
-    {66, VK_RIGHT, ssShift | ssCtrl | ssAlt, 76},
+    {66, VK_LEFT, ssCtrl | ssAlt, 65, "49 px"},
+    {66, VK_RIGHT, ssShift | ssCtrl | ssAlt, 76, "60 px"},
     // Up and Down with Ctrl move nothing.
-    {66, VK_UP, ssCtrl, 66},
-    {66, VK_DOWN, ssShift | ssCtrl, 66},
+    {66, VK_UP, ssCtrl, 66, "50 px"},
+    {66, VK_DOWN, ssShift | ssCtrl, 66, "50 px"},
 };
 
 TEST_F(KeysTest, CtrlArrowsMoveTheTickClampedToItsLimits) {
@@ -49,7 +52,7 @@ TEST_F(KeysTest, CtrlArrowsMoveTheTickClampedToItsLimits) {
             MainForm->Tick->SetLeft(c.before);
             PressKey(c.key, c.shift);
             EXPECT_EQ(TickLeft(), c.after) << "from " << c.before << " key " << c.key;
-            EXPECT_EQ(Readout(), std::to_string(c.after - 16) + " px");
+            EXPECT_EQ(Readout(), c.readout) << "from " << c.before << " key " << c.key;
             EXPECT_EQ(RulerWindow().rect, window) << "the window never moves with Ctrl";
         }
     });
@@ -157,27 +160,31 @@ TEST_F(KeysTest, EveryKeyRewritesTheReadoutButTabAndShiftTabNeverReachTheHandler
 }
 
 TEST_F(KeysTest, ArrowLabelsActAsTheirKeysWithAnyButtonAndIgnoreModifiers) {
+    // In turn from the start at 50: each label pressed with the left, the
+    // right and the middle button.
     struct Case {
         TLabel* TMainForm::*label;
         int delta;
+        const char* readouts[3];
     };
-    const Case cases[] = {{&TMainForm::labelLeft, -1},
-                          {&TMainForm::labelFastLeft, -10},
-                          {&TMainForm::labelRight, 1},
-                          {&TMainForm::labelFastRight, 10}};
+    const Case cases[] = {{&TMainForm::labelLeft, -1, {"49 px", "48 px", "47 px"}},
+                          {&TMainForm::labelFastLeft, -10, {"37 px", "27 px", "17 px"}},
+                          {&TMainForm::labelRight, 1, {"18 px", "19 px", "20 px"}},
+                          {&TMainForm::labelFastRight, 10, {"30 px", "40 px", "50 px"}}};
+    const TMouseButton buttons[] = {mbLeft, mbRight, mbMiddle};
     RunRuler([&] {
         const TRect window = RulerWindow().rect;
         for (const Case& c : cases)
-            for (const TMouseButton button : {mbLeft, mbRight, mbMiddle}) {
+            for (int b = 0; b < 3; ++b) {
                 const TControl& label = *(MainForm->*c.label);
                 const int before = TickLeft();
-                desktop.MouseDown(button, Centre(label), ssShift);
-                EXPECT_EQ(TickLeft(), before + c.delta) << label.Name << " button " << button;
+                desktop.MouseDown(buttons[b], Centre(label), ssShift);
+                EXPECT_EQ(TickLeft(), before + c.delta) << label.Name << " button " << buttons[b];
                 // Holding the button does not repeat the move.
                 desktop.Advance(500);
-                desktop.MouseUp(button, Centre(label));
+                desktop.MouseUp(buttons[b], Centre(label));
                 EXPECT_EQ(TickLeft(), before + c.delta);
-                EXPECT_EQ(Readout(), std::to_string(TickLeft() - 16) + " px");
+                EXPECT_EQ(Readout(), c.readouts[b]) << label.Name << " button " << buttons[b];
             }
         EXPECT_EQ(RulerWindow().rect, window) << "a label never moves the window";
     });
