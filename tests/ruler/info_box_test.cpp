@@ -33,19 +33,33 @@ TEST_F(InfoBoxTest, ShowsTheInformationTextWithOneOkButton) {
 }
 
 TEST_F(InfoBoxTest, CentresOnTheRulerAndOnlyClampsNegativeEdgesToZero) {
+    // The headless box is 80 pixels plus 6 a character of its longest line
+    // wide (at least 160), and 90 plus 13 a line high: the info text's five
+    // lines, the longest "https://ulmekruler.example.org" of 30 characters,
+    // make it 260 by 155. Centred on the 534 by 64 ruler that is 137 to the
+    // right of the ruler's left edge and (64 - 155) / 2 = -45 below its top
+    // (the division truncates toward zero), then negative places are 0.
+    struct Case {
+        TPoint ruler;
+        TPoint box;
+    };
+    const Case cases[] = {
+        {{693, 508}, {830, 463}},     // at the start, in the middle of the screen
+        {{693, 0}, {830, 0}},         // at the top: -45 becomes 0
+        {{-200, 300}, {0, 255}},      // off the left edge: -63 becomes 0
+        {{-137, 45}, {0, 0}},         // exactly at the corner, nothing to correct
+        {{-136, 46}, {1, 1}},         // one pixel in
+        {{1800, 1050}, {1937, 1005}}, // past the right and bottom edges: left as is
+    };
     RunRuler([&] {
-        // At the start, in the middle of the screen, at the top, off the left
-        // edge, and hanging off the right and bottom edges.
-        const TPoint places[] = {{693, 508}, {693, 0}, {-200, 300}, {1800, 1050}};
-        for (const TPoint place : places) {
-            MainForm->SetLeft(place.x);
-            MainForm->SetTop(place.y);
+        for (const Case& c : cases) {
+            MainForm->SetLeft(c.ruler.x);
+            MainForm->SetTop(c.ruler.y);
             WithInfoBox([&](headless::Dialog& box) {
-                const int left = place.x + (534 - box.size.cx) / 2;
-                const int top = place.y + (64 - box.size.cy) / 2;
-                EXPECT_EQ(box.position.x, std::max(0, left)) << place.x << "," << place.y;
-                EXPECT_EQ(box.position.y, std::max(0, top)) << place.x << "," << place.y;
-                EXPECT_GT(box.size.cy, 64) << "the box stands out above and below the ruler";
+                ASSERT_EQ(box.size.cx, 260);
+                ASSERT_EQ(box.size.cy, 155);
+                EXPECT_EQ(box.position.x, c.box.x) << "ruler at " << c.ruler.x << "," << c.ruler.y;
+                EXPECT_EQ(box.position.y, c.box.y) << "ruler at " << c.ruler.x << "," << c.ruler.y;
                 desktop.DialogKey(VK_ESCAPE);
             });
         }
