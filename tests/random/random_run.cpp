@@ -23,10 +23,19 @@ constexpr int kTickLeftmost = 17;
 constexpr int kTickRightmost = 516;
 constexpr int kTickTop = 48;
 constexpr int kTickSize = 16;
+// What the readout measures: from the zero mark to the tick, 50 pixels at the
+// start, at least one column between the jaws, at most the last mark.
+constexpr int kDistanceStart = 50;
+constexpr int kShortestDistance = 1;
+constexpr int kLongestDistance = 500;
 constexpr int kWorkingOpacity = 216;
 constexpr int kFadeStep = 8;
 constexpr unsigned kFadeIntervalMs = 10;
 constexpr std::size_t kRecentEvents = 12;
+// Input while a box is up, and so the most checks one event takes: those,
+// and one after the box has closed.
+constexpr int kMostInputsWhileABoxIsUp = 12;
+constexpr long kMostChecksOfOneEvent = kMostInputsWhileABoxIsUp + 1;
 
 std::string Hex(unsigned value) {
     char text[16];
@@ -51,6 +60,7 @@ void RandomRun::RunProgramOnce() {
     desktop.layeredService = !Chance(100);
     desktop_ = &desktop;
     tick_ = kTickStart;
+    distance_ = kDistanceStart;
     position_ = {(kScreen.cx - kWindow.cx) / 2, (kScreen.cy - kWindow.cy) / 2};
     lastOpacity_ = 0;
     boxesShown_ = 0;
@@ -79,6 +89,9 @@ void RandomRun::Drive() {
 }
 
 void RandomRun::OneEvent() {
+    // The last events of the budget are single key-downs, one check each, so
+    // that the run stops on its last event exactly.
+    if (budget_ - totals_.events < kMostChecksOfOneEvent) return Keys(1);
     const int pick = Uniform(0, 999);
     if (pick < 400) return Keys(1);
     if (pick < 420) return Keys(Uniform(20, 400)); // an auto-repeat storm
@@ -239,7 +252,7 @@ void RandomRun::InsideBox(const std::string& caption, const std::string& text) {
     if (!text.empty() && box->request.Text != text) Fail("box saying \"" + box->request.Text + "\"");
     ++boxesShown_;
     ++(caption == "Information" ? totals_.infoBoxes : totals_.errorBoxes);
-    for (int n = Uniform(0, 12); n > 0; --n) {
+    for (int n = Uniform(0, kMostInputsWhileABoxIsUp); n > 0; --n) {
         if (RulerWindow().enabled) Fail("the ruler takes input while a box is up");
         const int pick = Uniform(0, 2);
         if (pick == 0) {
@@ -271,8 +284,14 @@ void RandomRun::ExpectKey(Word key, TShiftState shift) {
     if (key == VK_TAB && (shift & (ssCtrl | ssAlt)) == 0) return;
     const int step = (shift & ssShift) != 0 ? 10 : 1;
     if ((shift & ssCtrl) != 0) {
-        if (key == VK_LEFT) tick_ = std::max(kTickLeftmost, tick_ - step);
-        if (key == VK_RIGHT) tick_ = std::min(kTickRightmost, tick_ + step);
+        if (key == VK_LEFT) {
+            tick_ = std::max(kTickLeftmost, tick_ - step);
+            distance_ = std::max(kShortestDistance, distance_ - step);
+        }
+        if (key == VK_RIGHT) {
+            tick_ = std::min(kTickRightmost, tick_ + step);
+            distance_ = std::min(kLongestDistance, distance_ + step);
+        }
         return;
     }
     if (key == VK_LEFT) position_.x -= step;
@@ -345,7 +364,7 @@ void RandomRun::CheckRulerState() {
         Fail("the tick left its range: " + std::to_string(tick.Left()));
     if (tick.BoundsRect() != TRect{tick.Left(), kTickTop, kTickSize, kTickSize})
         Fail("the tick changed its top or size");
-    const std::string readout = std::to_string(tick.Left() - 16) + " px";
+    const std::string readout = std::to_string(distance_) + " px";
     if (MainForm->labelMeasured->Caption() != readout)
         Fail("the readout says \"" + MainForm->labelMeasured->Caption() + "\", expected \"" +
              readout + "\"");

@@ -107,6 +107,8 @@ private:
 
     // What the ruler must show.
     int tick_ = 66;
+    // The distance the readout must show.
+    int distance_ = 50;
     TPoint position_;
     int lastOpacity_ = 0;
     // Boxes this run has created, error boxes included.

@@ -36,7 +36,7 @@ TEST(RandomRunTest, EveryInvariantHoldsAfterEveryEvent) {
     std::printf("%ld events in %ld program runs: %ld info boxes, %ld error boxes, %ld drags\n",
                 totals.events, totals.programRuns, totals.infoBoxes, totals.errorBoxes,
                 totals.drags);
-    EXPECT_GE(totals.events, events);
+    EXPECT_EQ(totals.events, events);
     // The rarer paths were taken, not just the keys.
     if (events >= 100000) {
         EXPECT_GT(totals.programRuns, 1);
