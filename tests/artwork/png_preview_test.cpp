@@ -128,12 +128,29 @@ TEST(PngPreview, RulerPreviewShowsTheCommittedRuler) {
     EXPECT_TRUE(png.image == CommittedRuler());
 }
 
+// The glow may reach columns 7 to 136 and rows 3 to 34; the close-up takes
+// all of that and stops above the numerals at row 35.
+constexpr artwork::Area kCloseUp = artwork::kLogoCloseUpArea;
+static_assert(kCloseUp.left <= 7 && kCloseUp.left + kCloseUp.width - 1 >= 136);
+static_assert(kCloseUp.top <= 3 && kCloseUp.top + kCloseUp.height - 1 >= 34);
+static_assert(kCloseUp.top + kCloseUp.height <= 35);
+
 TEST(PngPreview, LogoCloseUpHoldsTheWholeGlow) {
-    const artwork::Area area = artwork::kLogoCloseUpArea;
-    EXPECT_LE(area.left, 7);
-    EXPECT_LE(area.top, 3);
-    EXPECT_GE(area.left + area.width - 1, 136);
-    EXPECT_GE(area.top + area.height - 1, 34);
+    // Where the drawing code puts ink or glow, not where it means to.
+    const artwork::CoverageMap ink = artwork::LogoInkCoverage();
+    const artwork::CoverageMap glow = artwork::LogoGlowStrength();
+    ASSERT_TRUE(ink.width == glow.width && ink.height == glow.height);
+    int drawn = 0, outside = 0;
+    for (int y = 0; y < glow.height; ++y)
+        for (int x = 0; x < glow.width; ++x) {
+            if (ink.At(x, y) == 0.0 && glow.At(x, y) == 0.0) continue;
+            ++drawn;
+            if (x < kCloseUp.left || x >= kCloseUp.left + kCloseUp.width || y < kCloseUp.top ||
+                y >= kCloseUp.top + kCloseUp.height)
+                ++outside;
+        }
+    EXPECT_GT(drawn, 0) << "the logo draws nothing";
+    EXPECT_EQ(outside, 0) << "pixels of the logo outside the close-up";
 }
 
 TEST(PngPreview, LogoCloseUpIsTheRulerEnlarged) {
