@@ -52,6 +52,8 @@ class TApplication::Router final : public PlatformEvents {
         });
     }
 
+    void KeyUp(WindowId, Word, TShiftState) override { app_.tooltips_.InputArrived(); }
+
     void MouseDown(WindowId window, TMouseButton button, TShiftState shift, TPoint pos) override {
         app_.tooltips_.InputArrived();
         TForm* form = InputForm(window);
@@ -100,12 +102,19 @@ class TApplication::Router final : public PlatformEvents {
             Guarded(app_, [&] { form->PaintControls(canvas, dirty); });
     }
 
+    // The system's close is not input: it reaches the form while a modal
+    // box has the window disabled too, and the main form's close then ends
+    // the box's loop along with the application's.
     void CloseRequest(WindowId window) override {
-        if (TForm* form = InputForm(window)) Guarded(app_, [&] { form->Close(); });
+        if (TForm* form = app_.FormOf(window)) Guarded(app_, [&] { form->Close(); });
     }
 
-    void WindowMoved(WindowId window, TPoint topLeft) override {
-        if (TForm* form = app_.FormOf(window)) form->MovedBySystem(topLeft);
+    void WindowPlaced(WindowId window, TPoint topLeft) override {
+        if (TForm* form = app_.FormOf(window)) form->Placed(topLeft);
+    }
+
+    void DialogResized(DialogId dialog) override {
+        Guarded(app_, [&] { app_.PlaceDialog(dialog); });
     }
 
     void ActiveChanged(bool active) override { app_.tooltips_.ApplicationActive(active); }
@@ -229,13 +238,34 @@ TModalResult TApplication::ExecuteModal(DialogId dialog, TPosition position) {
     ReleaseCapture();
     tooltips_.InputArrived();
     ModalScope scope(*platform_, forms);
+    // A close of the application that came before the box would show ends
+    // it at once.
+    if (terminated_) return mrCancel;
+    boxes_.push_back({dialog, position});
+    // Off the list of running boxes on every way out.
+    struct Running {
+        std::vector<RunningBox>& boxes;
+        ~Running() { boxes.pop_back(); }
+    } running{boxes_};
+    const ModalOutcome outcome = platform_->RunDialog(dialog, DialogPlace(dialog, position));
+    if (outcome.WasActive && !terminated_) scope.ReactivateFirst();
+    return outcome.Result;
+}
+
+TPoint TApplication::DialogPlace(DialogId dialog, TPosition position) const {
     std::optional<TRect> owner;
     if (position == poOwnerFormCenter && mainForm_ != nullptr) owner = mainForm_->BoundsRect();
-    const TPoint at =
-        CenterBox(platform_->DialogSize(dialog), owner, platform_->VirtualScreenSize());
-    const ModalOutcome outcome = platform_->RunDialog(dialog, at);
-    if (outcome.WasActive) scope.ReactivateFirst();
-    return outcome.Result;
+    return CenterBox(platform_->DialogSize(dialog), owner, platform_->VirtualScreenSize());
+}
+
+void TApplication::PlaceDialog(DialogId dialog) {
+    for (const RunningBox& box : boxes_)
+        if (box.dialog == dialog) platform_->MoveDialog(dialog, DialogPlace(dialog, box.position));
+}
+
+void TApplication::Terminate() {
+    terminated_ = true;
+    for (const RunningBox& box : boxes_) platform_->EndDialog(box.dialog, mrCancel);
 }
 
 void TApplication::ReleaseCapture() {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace tk {
 
@@ -38,7 +39,8 @@ class TApplication final : public TComponent {
     }
     // Shows the main form, then handles events until Terminate.
     void Run();
-    void Terminate() { terminated_ = true; }
+    // Ends the loop, and the loops of any boxes that are up.
+    void Terminate();
     bool Terminated() const { return terminated_; }
     TForm* MainForm() const { return mainForm_; }
 
@@ -47,6 +49,8 @@ class TApplication final : public TComponent {
     // Runs a created box modally: the other windows take no input and leave
     // the topmost band meanwhile, and get both back afterwards.
     TModalResult ExecuteModal(DialogId dialog, TPosition position);
+    // Puts a box that is up where its placement rule says, for its size now.
+    void PlaceDialog(DialogId dialog);
     void ReleaseCapture();
 
     Platform& GetPlatform() { return *platform_; }
@@ -60,12 +64,20 @@ class TApplication final : public TComponent {
 
     void AdoptForm(std::unique_ptr<TForm> form);
     TForm* FormOf(WindowId window) const;
+    TPoint DialogPlace(DialogId dialog, TPosition position) const;
+
+    struct RunningBox {
+        DialogId dialog;
+        TPosition position;
+    };
 
     std::unique_ptr<Platform> platform_;
     std::unique_ptr<Router> router_;
     TooltipController tooltips_;
     std::string title_;
     TForm* mainForm_ = nullptr;
+    // The boxes up now, innermost last.
+    std::vector<RunningBox> boxes_;
     bool terminated_ = false;
 };
 

@@ -204,28 +204,50 @@ void TForm::SetTop(int top) {
     MoveTo({bounds_.left, top});
 }
 
+// The system has the last word on where the window is. A move asked of it
+// counts as the window's place until the system has answered every move
+// asked before, so keys pressed in quick succession add up; then the place
+// the system confirmed is the window's, whatever it chose (a window manager
+// keeping the window on the screen, say). A place the system reports with
+// nothing asked of it (its own placement, a drag) is taken at once.
 void TForm::MoveTo(TPoint topLeft) {
     if (topLeft.x == bounds_.left && topLeft.y == bounds_.top) return;
-    // The record follows only a move that happened.
-    if (HandleAllocated()) Application->GetPlatform().MoveWindowTo(handle_, topLeft);
+    const TRect before = bounds_;
     bounds_.left = topLeft.x;
     bounds_.top = topLeft.y;
+    if (!HandleAllocated()) return;
+    // Counted first: a system that answers at once does so inside the call.
+    ++unansweredMoves_;
+    try {
+        Application->GetPlatform().MoveWindowTo(handle_, topLeft);
+    } catch (...) {
+        // The record follows only a move that happened.
+        --unansweredMoves_;
+        bounds_ = before;
+        throw;
+    }
+}
+
+void TForm::Placed(TPoint topLeft) {
+    if (unansweredMoves_ > 0 && --unansweredMoves_ > 0) return;
+    bounds_.left = topLeft.x;
+    bounds_.top = topLeft.y;
+}
+
+bool TForm::Layered() const {
+    return HandleAllocated() && Application->GetPlatform().HasLayeredService();
 }
 
 void TForm::SetAlphaBlendValue(std::uint8_t value) {
     if (value == alphaBlendValue_) return;
     alphaBlendValue_ = value;
-    ApplyLayeredAttributes();
+    ApplyOpacity();
 }
 
-void TForm::ApplyLayeredAttributes() {
-    Platform& platform = Application->GetPlatform();
-    if (!HandleAllocated() || !(AlphaBlend || TransparentColor) || !platform.HasLayeredService())
-        return;
-    const std::uint32_t flags =
-        (TransparentColor ? LWA_COLORKEY_FLAG : 0) | (AlphaBlend ? LWA_ALPHA_FLAG : 0);
-    platform.SetLayeredAttributes(handle_, TransparentColorValue,
-                                  AlphaBlend ? alphaBlendValue_ : 255, flags);
+void TForm::ApplyOpacity() {
+    if (!Layered() || !(AlphaBlend || TransparentColor)) return;
+    // A keyed window that does not blend is shown whole.
+    Application->GetPlatform().SetOpacity(handle_, AlphaBlend ? alphaBlendValue_ : 255);
 }
 
 void TForm::Close() {
@@ -239,17 +261,21 @@ void TForm::Close() {
 }
 
 void TForm::Perform(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t) {
-    // The form handles no message itself: all goes to the system's default.
-    if (msg == WM_SYSCOMMAND && HandleAllocated())
-        Application->GetPlatform().SystemCommand(handle_, static_cast<std::uint32_t>(wParam));
+    // The form handles no message itself; of the system's default handling
+    // the program asks only the move command (any low bits), which hands
+    // the window to the system's pointer-driven move.
+    if (msg == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_MOVE && HandleAllocated())
+        Application->GetPlatform().BeginSystemMove(handle_);
 }
 
 void TForm::CreateHandle() {
     Platform& platform = Application->GetPlatform();
     handle_ = platform.NewWindow(
         {caption_, {bounds_.width, bounds_.height}, {bounds_.left, bounds_.top}});
-    ApplyLayeredAttributes();
+    if (handle_ == WindowId::None) throw std::runtime_error("Error creating window");
+    // Key and opacity both set while the window is still hidden.
     ImagesChanged();
+    ApplyOpacity();
     if (FormStyle == fsStayOnTop) platform.SetTopmost(handle_, true);
 }
 
@@ -260,15 +286,13 @@ void TForm::DestroyHandle() {
 }
 
 void TForm::ApplyStartPosition() {
-    if (Position == poDesktopCenter) {
-        const TPoint start = DesktopCenter(Application->GetPlatform().VirtualScreenSize(),
-                                           {bounds_.width, bounds_.height});
-        bounds_.left = start.x;
-        bounds_.top = start.y;
-    }
+    TPoint start{bounds_.left, bounds_.top};
+    if (Position == poDesktopCenter)
+        start = DesktopCenter(Application->GetPlatform().VirtualScreenSize(),
+                              {bounds_.width, bounds_.height});
     // From now on the window stays where it is put, also when shown again.
     Position = poDesigned;
-    Application->GetPlatform().MoveWindowTo(handle_, {bounds_.left, bounds_.top});
+    MoveTo(start);
 }
 
 void TForm::Show() {
@@ -306,9 +330,9 @@ void TForm::InvalidateRect(TRect rect) const {
 }
 
 void TForm::ImagesChanged() {
-    Platform& platform = Application->GetPlatform();
-    if (!HandleAllocated() || !TransparentColor || !platform.HasLayeredService()) return;
-    platform.SetKeyMask(handle_, BuildKeyMask(ComposeImages(*this), TransparentColorValue));
+    if (!Layered() || !TransparentColor) return;
+    Application->GetPlatform().SetColorKey(handle_, TransparentColorValue,
+                                           BuildKeyMask(ComposeImages(*this), TransparentColorValue));
 }
 
 void TForm::AddControl(TControl* control) {

@@ -208,15 +208,16 @@ class TForm : public TComponent {
     void PaintControls(Canvas& canvas, TRect dirty) const;
     void InvalidateRect(TRect rect) const;
     void ImagesChanged();
-    // The system moved the window (a drag): only the record follows.
-    void MovedBySystem(TPoint topLeft) { bounds_.left = topLeft.x, bounds_.top = topLeft.y; }
+    // Where the system says the window is (see MoveTo).
+    void Placed(TPoint topLeft);
 
     bool ReadProperty(PropertyReader& reader) override;
     void Loaded() override;
     void AddControl(TControl* control);
 
   private:
-    void ApplyLayeredAttributes();
+    bool Layered() const;
+    void ApplyOpacity();
     void ApplyStartPosition();
     void MoveTo(TPoint topLeft);
 
@@ -224,6 +225,8 @@ class TForm : public TComponent {
     TRect bounds_;
     std::uint8_t alphaBlendValue_ = 255;
     WindowId handle_ = WindowId::None;
+    // Moves asked of the system that it has not answered yet.
+    int unansweredMoves_ = 0;
     bool visible_ = false;
     bool enabled_ = true;
     std::vector<TControl*> controls_;

@@ -58,10 +58,6 @@ struct ModalOutcome {
     bool WasActive = true;
 };
 
-// Layered-window flags, as the layered service takes them.
-constexpr std::uint32_t LWA_COLORKEY_FLAG = 1;
-constexpr std::uint32_t LWA_ALPHA_FLAG = 2;
-
 class PlatformEvents;
 
 class Platform {
@@ -83,16 +79,21 @@ class Platform {
     // Hidden, borderless, owned by the application window.
     virtual WindowId NewWindow(const WindowSpec& request) = 0;
     virtual void DisposeWindow(WindowId window) = 0;
-    // Whether the layered-window service was found at start.
+    // Whether the window system can key a colour and blend a window, as
+    // found at start; without it windows are opaque.
     virtual bool HasLayeredService() const = 0;
-    virtual void SetLayeredAttributes(WindowId window, TColor key, std::uint8_t opacity,
-                                      std::uint32_t flags) = 0;
-    // Which pixels the colour key leaves out, for window systems that cut
-    // the window's shape themselves instead of keying the colour.
-    virtual void SetKeyMask(WindowId window, const KeyMask& mask) = 0;
+    // Pixels of the key colour are neither shown nor hit by the pointer.
+    // The mask says which pixels those are now, for window systems that cut
+    // the window's shape themselves; one that keys the colour may ignore it.
+    // Called again whenever the pictures change which pixels are the key.
+    virtual void SetColorKey(WindowId window, TColor key, const KeyMask& mask) = 0;
+    // The whole window blended over the screen at opacity/255, at once.
+    // Called after SetColorKey when the window is made, and on every change.
+    virtual void SetOpacity(WindowId window, std::uint8_t opacity) = 0;
     virtual void SetTopmost(WindowId window, bool topmost) = 0;
     virtual TSize VirtualScreenSize() const = 0;
-    // Without resizing, restacking or activating.
+    // Without resizing, restacking or activating. The system answers with
+    // PlatformEvents::WindowPlaced, at once or later, with the place it chose.
     virtual void MoveWindowTo(WindowId window, TPoint topLeft) = 0;
     virtual void ShowAndActivate(WindowId window) = 0;
     virtual void HideWindow(WindowId window) = 0;
@@ -103,9 +104,10 @@ class Platform {
     virtual void SetWindowCursor(WindowId window, TCursor cursor) = 0;
     virtual void SetMouseCapture(WindowId window) = 0;
     virtual void ReleaseMouseCapture() = 0;
-    // The system's own handling of a WM_SYSCOMMAND-style request; the move
-    // command (0xF010 with any low bits) starts the pointer-driven move.
-    virtual void SystemCommand(WindowId window, std::uint32_t command) = 0;
+    // Hands the window to the system's pointer-driven move, from where the
+    // pointer is until the left button is released. May return at once or
+    // only when the move has ended.
+    virtual void BeginSystemMove(WindowId window) = 0;
 
     // --- text ------------------------------------------------------------
     virtual TSize TextExtent(const TFont& font, std::string_view text) = 0;
@@ -124,8 +126,13 @@ class Platform {
     virtual DialogId NewDialog(const DialogSpec& request) = 0;
     virtual TSize DialogSize(DialogId dialog) const = 0;
     // Shows the box at topLeft (screen), activates it and runs a nested loop
-    // that keeps reporting events until the box has a result; then hides it.
+    // that keeps reporting events until the box has a result or EndDialog
+    // gives it one; then hides it.
     virtual ModalOutcome RunDialog(DialogId dialog, TPoint topLeft) = 0;
+    // Puts a box that is up at a new place (its outer size became known).
+    virtual void MoveDialog(DialogId dialog, TPoint topLeft) = 0;
+    // Ends the box's loop with this result, as if the user had closed it.
+    virtual void EndDialog(DialogId dialog, TModalResult result) = 0;
     virtual void DisposeDialog(DialogId dialog) = 0;
 };
 

@@ -12,6 +12,7 @@ class PlatformEvents {
 
     // Key code as a 16-bit virtual-key code; every auto-repeat is a key-down.
     virtual void KeyDown(WindowId window, Word key, TShiftState shift) = 0;
+    virtual void KeyUp(WindowId window, Word key, TShiftState shift) = 0;
     // Positions are client pixels of the window.
     virtual void MouseDown(WindowId window, TMouseButton button, TShiftState shift, TPoint pos) = 0;
     virtual void MouseUp(WindowId window, TMouseButton button, TShiftState shift, TPoint pos) = 0;
@@ -21,9 +22,14 @@ class PlatformEvents {
     // The system's close command on the window (or on the taskbar entry,
     // reported for the main window).
     virtual void CloseRequest(WindowId window) = 0;
-    // The window's top-left corner moved on the screen by the system (a
-    // drag), not by the toolkit's own MoveWindowTo.
-    virtual void WindowMoved(WindowId window, TPoint topLeft) = 0;
+    // Where the system says the window's top-left corner is: every place it
+    // confirms, whether it answers a MoveWindowTo (one report per request,
+    // in order) or is of the system's own choosing (placement, keeping the
+    // window on the screen, the window manager's move, the system drag).
+    virtual void WindowPlaced(WindowId window, TPoint topLeft) = 0;
+    // The box's outer size changed after it was shown (its frame became
+    // known); the toolkit places it again.
+    virtual void DialogResized(DialogId dialog) = 0;
     virtual void ActiveChanged(bool applicationActive) = 0;
     virtual void Timer(TimerId timer) = 0;
 };

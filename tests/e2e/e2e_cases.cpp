@@ -511,6 +511,145 @@ void Screenshot(Desktop* screen, const Options& options) {
     std::printf("  screenshot: %s\n", options.screenshot.c_str());
 }
 
+
+// --- the system has the last word --------------------------------------------
+
+// A move the window manager makes (a pager, snapping, a key binding): the
+// next arrow key goes on from there, and the info box opens on it there.
+void WindowManagerMove(Desktop* screen, const Options& options) {
+    RulerRun run(*screen, options);
+    Desktop& s = *screen;
+    run.WaitActive();
+    const Point moved = Plus(run.Pos(), -123, 77);
+    s.MoveByWindowManager(run.window, moved);
+    run.WaitPos(moved, "the window manager's move");
+    s.Chord({}, XK_Right);
+    run.WaitPos(Plus(moved, 1, 0), "Right after the window manager's move");
+    s.Chord({XK_Shift_L}, XK_Up);
+    run.WaitPos(Plus(moved, 1, -10), "Shift+Up after the window manager's move");
+    const Box box = OpenInfoBox(run);
+    ExpectPlacedOnRuler(run, box);
+    s.Chord({}, XK_Escape);
+    ExpectBackOnTop(run, box.window, "Esc");
+}
+
+// The window manager quits and another takes its place: the ruler lives on,
+// is taken on with its above state, shape and opacity, and answers keys.
+void WindowManagerReplaced(Desktop* screen, const Options& options) {
+    RulerRun run(*screen, options);
+    Desktop& s = *screen;
+    run.WaitActive();
+    const Point start = run.Pos();
+    const auto manager = [&] { return s.Cardinals(s.Root(), "_NET_SUPPORTING_WM_CHECK"); };
+    const auto frame = [&] {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        XQueryTree(s.Dpy(), run.window, &root, &parent, &children, &count);
+        if (children != nullptr) XFree(children);
+        return parent;
+    };
+    const std::vector<long> before = manager();
+    const Window oldFrame = frame();
+    Program replacement({"openbox", "--replace", "--sm-disable"});
+    s.WaitUntil([&] { return !manager().empty() && manager() != before; }, Ms(10000),
+                "the new window manager");
+    // Taken on: in a frame of the new manager's, shown.
+    s.WaitUntil([&] {
+        const Window now = frame();
+        return now != s.Root() && now != oldFrame && s.Viewable(run.window);
+    }, Ms(5000), "the new window manager to take the ruler on");
+    if (const auto code = run.program.ExitCode())
+        Expect(false, "the ruler ended with its window manager (" + std::to_string(*code) +
+                          "): " + run.program.Stderr());
+    s.WaitUntil([&] { return s.HasState(run.window, "_NET_WM_STATE_ABOVE"); }, Ms(3000),
+                "the above state under the new window manager");
+    const auto opacity = s.Cardinals(run.window, "_NET_WM_WINDOW_OPACITY");
+    Expect(!opacity.empty(), "the opacity property is gone");
+    // The band is still see-through: a press there reaches the backdrop.
+    const Window backdrop = BackdropUnder(run);
+    s.Click(run.At({300, 56}));
+    Expect(WaitBackdropPress(s, backdrop, "a click on the band") == run.At({300, 56}),
+           "the press on the band went elsewhere");
+    // A click on the tick gives the ruler the keys again, as it would a user.
+    s.Click(run.At({70, 52}));
+    run.WaitActive();
+    Expect(run.Pos() == start, "the ruler moved to " + Show(run.Pos()) + " from " + Show(start));
+    s.Chord({}, XK_Right);
+    run.WaitPos(Plus(start, 1, 0), "Right under the new window manager");
+    s.Chord({XK_Control_L}, XK_Right);
+    run.WaitTick(kTickStart + 1, "Ctrl+Right under the new window manager");
+}
+
+// A close of the ruler while the info box is up goes through the ruler's
+// close as any other: the program ends with 0.
+void CloseDuringInfoBox(Desktop* screen, const Options& options) {
+    RulerRun run(*screen, options);
+    run.WaitActive();
+    OpenInfoBox(run);
+    screen->CloseByWindowManager(run.window);
+    const int code = run.WaitExit(Ms(3000));
+    Expect(code == 0, "exit code " + std::to_string(code) + ": " + run.program.Stderr());
+}
+
+// With NumLock on, the keypad's 4 and 8 are digits, which move nothing;
+// with it off they are arrows.
+void Keypad(Desktop* screen, const Options& options) {
+    RulerRun run(*screen, options);
+    Desktop& s = *screen;
+    run.WaitActive();
+    const Point start = run.Pos();
+    s.Chord({}, XK_Num_Lock);
+    s.Chord({}, XK_KP_4);
+    s.Chord({}, XK_KP_8);
+    // A key the ruler must answer: had the digits moved it, this would not
+    // be its place.
+    s.Chord({}, XK_Right);
+    run.WaitPos(Plus(start, 1, 0), "KP_4, KP_8 with NumLock on, then Right");
+    s.Chord({}, XK_Num_Lock);
+    s.Chord({}, XK_KP_4);
+    run.WaitPos(start, "KP_4 with NumLock off");
+    s.Chord({}, XK_KP_8);
+    run.WaitPos(Plus(start, 0, -1), "KP_8 with NumLock off");
+}
+
+// A drag whose path doubles back before the release: the window ends where
+// the pointer's travel puts it, and the next key goes on from there.
+void DragBack(Desktop* screen, const Options& options) {
+    RulerRun run(*screen, options);
+    Desktop& s = *screen;
+    run.WaitActive();
+    const Point start = run.Pos();
+    const Point grip = run.At({450, 40});
+    s.MoveTo(grip);
+    s.Button(1, true);
+    // Whoever runs the move takes over from where the pointer is when the
+    // program asks for it: creep a pixel at a time until the window follows,
+    // and learn from where. From then on the window keeps that offset.
+    Point pointer = grip;
+    for (int step = 1; run.Pos() == start; ++step) {
+        Expect(step <= 20, "the window does not follow the pointer");
+        pointer = Plus(grip, step, 0);
+        s.MoveTo(pointer);
+        try {
+            s.WaitUntil([&] { return run.Pos() != start; }, Ms(250), "");
+        } catch (const Failure&) {
+        }
+    }
+    const Point from = Plus(pointer, start.x - run.Pos().x, start.y - run.Pos().y);
+    // Out and most of the way back, through places the window passes twice.
+    const Point path[] = {{20, 0}, {60, 30}, {100, 60}, {60, 30}, {20, 0}, {10, 5}};
+    for (Point step : path) {
+        s.MoveTo(Plus(from, step.x, step.y));
+        run.WaitPos(Plus(start, step.x, step.y), "the pointer's step to " + Show(step));
+    }
+    s.Button(1, false);
+    const Point end = Plus(start, 10, 5);
+    run.WaitPos(end, "the drag that doubled back");
+    s.WaitUntilPolled([&] { return s.KeyboardFree(); }, Ms(3000), Ms(10), "the move to let go of the keyboard");
+    s.Chord({}, XK_Right);
+    run.WaitPos(Plus(end, 1, 0), "Right after the drag that doubled back");
+}
+
 } // namespace
 
 const CaseTable& DesktopCases() {
@@ -528,6 +667,11 @@ const CaseTable& DesktopCases() {
         {"info-box-at-top", {InfoBoxAtTop}},
         {"exit-label", {ExitLabel}},
         {"wm-close", {WindowManagerClose}},
+        {"wm-move", {WindowManagerMove}},
+        {"wm-replaced", {WindowManagerReplaced}},
+        {"close-during-info-box", {CloseDuringInfoBox}},
+        {"keypad", {Keypad}},
+        {"drag-back", {DragBack}},
         {"minimise-restore", {MinimiseRestore}},
         {"no-display", {NoDisplay, true}},
     };

@@ -345,20 +345,25 @@ void Desktop::Select(Window w, long mask) { XSelectInput(dpy_, w, mask); }
 
 // A request about w to the window manager, its first two data fields in the
 // order the message type defines them.
-void Desktop::SendToWindowManager(Window w, const char* type, long first, long second) {
+void Desktop::SendToWindowManager(Window w, const char* type, std::initializer_list<long> data) {
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = w;
     event.xclient.message_type = AtomOf(type);
     event.xclient.format = 32;
-    event.xclient.data.l[0] = first;
-    event.xclient.data.l[1] = second;
+    int i = 0;
+    for (long value : data) event.xclient.data.l[i++] = value;
     XSendEvent(dpy_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
     XFlush(dpy_);
 }
 
 // Time, then the source: 2, a pager or taskbar asks.
-void Desktop::CloseByWindowManager(Window w) { SendToWindowManager(w, "_NET_CLOSE_WINDOW", CurrentTime, 2); }
+void Desktop::CloseByWindowManager(Window w) { SendToWindowManager(w, "_NET_CLOSE_WINDOW", {CurrentTime, 2}); }
+
+// North-west gravity (1), x and y given (bits 8 and 9), from a pager (2).
+void Desktop::MoveByWindowManager(Window w, Point root) {
+    SendToWindowManager(w, "_NET_MOVERESIZE_WINDOW", {1 | 1 << 8 | 1 << 9 | 2 << 12, root.x, root.y});
+}
 
 void Desktop::Minimise(Window w) {
     XIconifyWindow(dpy_, w, DefaultScreen(dpy_));
@@ -366,7 +371,7 @@ void Desktop::Minimise(Window w) {
 }
 
 // The source first (2, a pager or taskbar asks), then the time.
-void Desktop::RestoreByTaskbar(Window w) { SendToWindowManager(w, "_NET_ACTIVE_WINDOW", 2, CurrentTime); }
+void Desktop::RestoreByTaskbar(Window w) { SendToWindowManager(w, "_NET_ACTIVE_WINDOW", {2, CurrentTime}); }
 
 bool Desktop::WindowManagerRunning() { return !Cardinals(root_, "_NET_SUPPORTING_WM_CHECK").empty(); }
 

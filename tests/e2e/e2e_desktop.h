@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -130,6 +131,9 @@ public:
     void Select(Window w, long mask);
     // Asks the window manager to close w, as a title bar's close button does.
     void CloseByWindowManager(Window w);
+    // Asks the window manager to move w's outer corner to root, as a pager
+    // or `wmctrl -e` does.
+    void MoveByWindowManager(Window w, Point root);
     // What a taskbar does with an entry: minimise it, and bring it back.
     void Minimise(Window w);
     void RestoreByTaskbar(Window w);
@@ -161,7 +165,7 @@ public:
     void Sync() { XSync(dpy_, False); }
 
 private:
-    void SendToWindowManager(Window w, const char* type, long first, long second);
+    void SendToWindowManager(Window w, const char* type, std::initializer_list<long> data);
     Display* dpy_;
     Window root_;
     int damageEvent_ = 0;

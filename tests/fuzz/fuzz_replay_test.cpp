@@ -135,7 +135,7 @@ Outcome StartWith(const std::string& description) {
             tk::Application->CreateForm(form);
             tk::Application->Run();
         });
-    outcome.windowsCreated = desktop.CallCount("NewWindow");
+    outcome.windowsCreated = desktop.CallCount(tk::headless::Op::NewWindow);
     return outcome;
 }
 

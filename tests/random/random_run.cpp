@@ -74,8 +74,8 @@ void RandomRun::RunProgramOnce() {
     if (desktop.MainWindow() != nullptr) Fail("the ruler window outlived the program");
     if (desktop.RunningTimers() != 0) Fail("a timer outlived the program");
     if (!desktop.Dialogs().empty()) Fail("a box was never destroyed");
-    if (desktop.CallCount("NewDialog") != boxesShown_)
-        Fail(std::to_string(desktop.CallCount("NewDialog")) + " boxes were created, " +
+    if (desktop.CallCount(headless::Op::NewDialog) != boxesShown_)
+        Fail(std::to_string(desktop.CallCount(headless::Op::NewDialog)) + " boxes were created, " +
              std::to_string(boxesShown_) + " expected");
     desktop_ = nullptr;
 }
@@ -202,7 +202,7 @@ void RandomRun::PressLogoReleaseElsewhere() {
     Check("press on the logo");
     desktop_->MouseUp(mbLeft, Screen(bar));
     Check("release off the logo");
-    if (desktop_->CallCount("NewDialog") != boxesShown_) Fail("a box opened without a click");
+    if (desktop_->CallCount(headless::Op::NewDialog) != boxesShown_) Fail("a box opened without a click");
 }
 
 void RandomRun::InfoBoxFailsToShow() {
@@ -313,8 +313,7 @@ RandomRun::Target RandomRun::TargetAt(TPoint client) {
     // Reading a screen pixel brings the window's own pixels up to date.
     desktop_->ScreenPixel(Screen(client));
     const headless::Window& window = RulerWindow();
-    const bool keyed = window.layered && (window.flags & LWA_COLORKEY_FLAG) != 0;
-    if (keyed && window.pixels.At(client.x, client.y) == window.key) return Target::Nothing;
+    if (window.colorKey == window.pixels.At(client.x, client.y)) return Target::Nothing;
     static constexpr Target kTopFirst[] = {Target::Right,    Target::FastRight, Target::FastLeft,
                                            Target::Left,     Target::Close,     Target::Info,
                                            Target::Readout,  Target::Tick,      Target::Bar};
@@ -389,10 +388,10 @@ void RandomRun::CheckOpacity() {
         Fail("the opacity is " + std::to_string(opacity) + " at " + std::to_string(desktop_->Now()) +
              " ms, expected " + std::to_string(expected));
     const headless::Window& window = RulerWindow();
-    if (window.layered != desktop_->layeredService)
+    if (window.opacity.has_value() != desktop_->layeredService)
         Fail("the window is layered without the service, or not with it");
-    if (window.layered && window.opacity != opacity)
-        Fail("the window shows opacity " + std::to_string(window.opacity) + ", the form holds " +
+    if (window.opacity && *window.opacity != opacity)
+        Fail("the window shows opacity " + std::to_string(*window.opacity) + ", the form holds " +
              std::to_string(opacity));
     lastOpacity_ = opacity;
 }

@@ -28,7 +28,7 @@ TEST_F(InfoBoxTest, ShowsTheInformationTextWithOneOkButton) {
                                      "https://ulmekruler.example.org\nulmekruler@example.org");
             desktop.DialogClickOk();
         });
-        EXPECT_EQ(desktop.CallCount("DisposeDialog"), 1);
+        EXPECT_EQ(desktop.CallCount(headless::Op::DisposeDialog), 1);
     });
 }
 
@@ -80,7 +80,7 @@ TEST_F(InfoBoxTest, RulerTakesNoInputAndLeavesTheTopmostBandWhileTheBoxIsUp) {
             ClickClient({515, 9}); // "Exit"
             EXPECT_EQ(RulerWindow().rect, window);
             EXPECT_EQ(MainForm->Tick->Left(), 66);
-            EXPECT_EQ(desktop.CallCount("SystemCommand"), 0);
+            EXPECT_EQ(desktop.CallCount(headless::Op::BeginSystemMove), 0);
             EXPECT_FALSE(tk::Application->Terminated());
             desktop.DialogClickOk();
         });
@@ -106,7 +106,7 @@ TEST_F(InfoBoxTest, EnterEscOkAndTheCloseButtonEachCloseIt) {
             EXPECT_TRUE(RulerWindow().enabled);
             EXPECT_TRUE(RulerWindow().topmost);
         }
-        EXPECT_EQ(desktop.CallCount("DisposeDialog"), 4);
+        EXPECT_EQ(desktop.CallCount(headless::Op::DisposeDialog), 4);
     });
 }
 

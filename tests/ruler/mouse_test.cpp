@@ -119,31 +119,32 @@ TEST_F(MouseTest, PressesOnKeyPixelsReachTheWindowBeneath) {
                 << c.client.x << "," << c.client.y;
         }
         // The tick takes presses but does nothing with them.
-        const int commands = desktop.CallCount("SystemCommand");
+        const int moves = desktop.CallCount(headless::Op::BeginSystemMove);
         ClickClient({70, 52});
-        EXPECT_EQ(desktop.CallCount("SystemCommand"), commands);
+        EXPECT_EQ(desktop.CallCount(headless::Op::BeginSystemMove), moves);
         EXPECT_EQ(MainForm->Tick->Left(), 66);
     });
 }
 
 TEST_F(MouseTest, LeftPressOnBarOrReadoutHandsTheWindowToTheSystemMove) {
     RunRuler([&] {
+        const headless::Call move(headless::Op::BeginSystemMove, RulerWindow().id);
         for (const TPoint client : {TPoint{400, 40}, TPoint{262, 18}, TPoint{4, 60}})
             for (const TMouseButton button : {mbLeft, mbRight, mbMiddle})
                 for (const TShiftState shift : {TShiftState{0}, TShiftState{ssCtrl | ssAlt}}) {
-                    const int before = desktop.CallCount("SystemCommand 1 F019");
+                    const int before = desktop.CallCount(move);
                     desktop.MouseDown(button, Screen(client), shift);
                     desktop.MouseUp(button, Screen(client), shift);
-                    EXPECT_EQ(desktop.CallCount("SystemCommand 1 F019") - before,
+                    EXPECT_EQ(desktop.CallCount(move) - before,
                               button == mbLeft ? 1 : 0)
                         << client.x << "," << client.y << " button " << button;
                 }
         // The capture taken for the press is released before the request.
         const auto& calls = desktop.Calls();
-        const int command = desktop.CallIndex("SystemCommand 1 F019");
+        const int command = desktop.CallIndex(move);
         ASSERT_GT(command, 1);
-        EXPECT_EQ(calls[command - 1], "ReleaseMouseCapture");
-        EXPECT_EQ(calls[command - 2], "SetMouseCapture 1");
+        EXPECT_EQ(calls[command - 1], headless::Call(headless::Op::ReleaseMouseCapture));
+        EXPECT_EQ(calls[command - 2], headless::Call(headless::Op::SetMouseCapture, move.window));
     });
 }
 
@@ -158,8 +159,8 @@ TEST_F(MouseTest, PressesElsewhereNeverStartAMove) {
         desktop.MouseUp(mbLeft, Screen({400, 40})); // released off the logo: no box
         desktop.MouseDown(mbLeft, Centre(*MainForm->labelClose));
         desktop.MouseUp(mbLeft, Screen({400, 40})); // released off "Exit": no exit
-        EXPECT_EQ(desktop.CallCount("SystemCommand"), 0);
-        EXPECT_EQ(desktop.CallCount("NewDialog"), 0);
+        EXPECT_EQ(desktop.CallCount(headless::Op::BeginSystemMove), 0);
+        EXPECT_EQ(desktop.CallCount(headless::Op::NewDialog), 0);
         EXPECT_FALSE(tk::Application->Terminated());
     });
 }

@@ -22,6 +22,8 @@ class RulerTest : public ::testing::Test {
     void Then(std::function<void()> step) { desktop.Then(std::move(step)); }
 
     tk::headless::Window& RulerWindow();
+    // The ruler is the first window the program makes, also after it is gone.
+    static tk::WindowId RulerWindowId() { return static_cast<tk::WindowId>(1); }
     tk::TPoint Screen(tk::TPoint client);
     void PressKey(tk::Word key, tk::TShiftState shift = 0) { desktop.KeyDown(key, shift); }
     void ClickClient(tk::TPoint client, tk::TMouseButton button = tk::mbLeft);

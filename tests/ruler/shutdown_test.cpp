@@ -10,7 +10,7 @@ namespace {
 class ShutdownTest : public RulerTest {
   protected:
     // Window and timer calls after the close was asked for.
-    std::vector<std::string> CallsAfter(int index) const {
+    std::vector<headless::Call> CallsAfter(int index) const {
         return {desktop.Calls().begin() + index, desktop.Calls().end()};
     }
 };
@@ -33,18 +33,44 @@ TEST_F(ShutdownTest, ExitLabelAndTheSystemCloseEndWithCodeZero) {
                       EXPECT_TRUE(tk::Application->Terminated());
                   }),
                   0);
-        const std::vector<std::string> after = CallsAfter(closedAt);
+        const std::vector<headless::Call> after = CallsAfter(closedAt);
         // The window goes at once, with no fade-out and no question asked.
-        for (const std::string& call : after) {
-            EXPECT_NE(call.rfind("SetLayeredAttributes", 0), 0u) << call;
-            EXPECT_NE(call.rfind("NewDialog", 0), 0u) << call;
+        for (const headless::Call& call : after) {
+            EXPECT_NE(call.op, headless::Op::SetOpacity) << ::testing::PrintToString(call);
+            EXPECT_NE(call.op, headless::Op::NewDialog) << ::testing::PrintToString(call);
         }
-        const auto hidden = std::find(after.begin(), after.end(), "HideWindow 1");
-        const auto disposed = std::find(after.begin(), after.end(), "DisposeWindow 1");
+        const auto ruler = RulerWindowId();
+        const auto hidden =
+            std::find(after.begin(), after.end(), headless::Call(headless::Op::HideWindow, ruler));
+        const auto disposed = std::find(after.begin(), after.end(),
+                                        headless::Call(headless::Op::DisposeWindow, ruler));
         EXPECT_LT(hidden, disposed);
         EXPECT_NE(disposed, after.end());
         EXPECT_EQ(desktop.RunningTimers(), 0u);
     }
+}
+
+// The system's close (the window manager's close button, Alt+F4), Close on
+// the taskbar entry and the end of the session all reach the program as a
+// close of its main window, also while the info box has it disabled: the
+// box's loop ends with the application's, and the process exits with 0.
+TEST_F(ShutdownTest, ACloseWhileTheInfoBoxIsUpEndsTheBoxAndTheProgram) {
+    EXPECT_EQ(RunRuler([&] {
+                  Then([&] {
+                      ASSERT_NE(desktop.OpenDialog(), nullptr);
+                      EXPECT_FALSE(RulerWindow().enabled);
+                      desktop.CloseWindow(RulerWindow().id);
+                      EXPECT_TRUE(tk::Application->Terminated());
+                  });
+                  ClickClient({60, 20});
+                  // The handler came back with the box gone, and nothing
+                  // else was shown.
+                  EXPECT_EQ(desktop.OpenDialog(), nullptr);
+                  EXPECT_EQ(desktop.CallCount(headless::Op::DisposeDialog), 1);
+                  EXPECT_EQ(desktop.CallCount(headless::Op::NewDialog), 1);
+              }),
+              0);
+    EXPECT_EQ(desktop.CallCount(headless::Call(headless::Op::HideWindow, RulerWindowId())), 1);
 }
 
 TEST_F(ShutdownTest, FailureInAHandlerShowsTheErrorBoxAndTheLoopGoesOn) {

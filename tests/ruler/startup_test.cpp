@@ -6,6 +6,8 @@
 
 using tk::TPoint;
 using tk::TRect;
+using tk::headless::Call;
+using tk::headless::Op;
 
 namespace {
 
@@ -13,29 +15,38 @@ class StartupTest : public RulerTest {};
 
 TEST_F(StartupTest, BuildsHiddenLayeredTopmostWindowThenShowsItAtStart) {
     RunRuler([] {});
-    const auto at = [&](const std::string& call) { return desktop.CallIndex(call); };
-    const int title = at("SetApplicationTitle UlmekRuler");
-    const int timer = at("StartTimer 10");
-    const int created = at("NewWindow 1 UlmekRuler 534x64");
-    const int layered = at("SetLayeredAttributes 1 FF00FF 0 3");
-    const int topmost = at("SetTopmost 1 1");
-    const int placed = at("MoveWindowTo 1 693,508");
-    const int taskbar = at("ShowApplicationWindow");
-    const int shown = at("ShowAndActivate 1");
-    for (const int index : {title, timer, created, layered, topmost, placed, taskbar, shown})
+    const auto ruler = static_cast<tk::WindowId>(1);
+    const auto at = [&](const Call& call) { return desktop.CallIndex(call); };
+    const int title = at(Call(Op::SetApplicationTitle).Text("UlmekRuler"));
+    const int timer = at(Call(Op::StartTimer).Value(10));
+    const int created = at(Call(Op::NewWindow, ruler).Text("UlmekRuler").At({534, 64}));
+    const int keyed = desktop.CallIndex(Op::SetColorKey);
+    const int transparent = at(Call(Op::SetOpacity, ruler).Value(0));
+    const int topmost = at(Call(Op::SetTopmost, ruler).Value(1));
+    const int placed = at(Call(Op::MoveWindowTo, ruler).At({693, 508}));
+    const int taskbar = at(Call(Op::ShowApplicationWindow));
+    const int shown = at(Call(Op::ShowAndActivate, ruler));
+    for (const int index :
+         {title, timer, created, keyed, transparent, topmost, placed, taskbar, shown})
         ASSERT_GE(index, 0) << ::testing::PrintToString(desktop.Calls());
+    EXPECT_EQ(desktop.Calls()[keyed].window, ruler);
+    EXPECT_EQ(desktop.Calls()[keyed].key, tk::clFuchsia);
     EXPECT_LT(title, timer);   // the title is set before the form is built
     EXPECT_LT(timer, created); // the description (with its timer) comes first
-    EXPECT_LT(created, layered);
-    EXPECT_LT(layered, topmost);
+    // Key, then opacity: a system that sets both in one call does so once
+    // it has the opacity too.
+    EXPECT_LT(created, keyed);
+    EXPECT_LT(keyed, transparent);
+    EXPECT_LT(transparent, topmost);
     EXPECT_LT(topmost, placed);
     EXPECT_LT(taskbar, shown);
     EXPECT_LT(placed, shown);
-    // Exactly one layered call before the window is first shown.
+    // The layered look is set once before the window is first shown.
     int layeredBeforeShow = 0;
     for (int i = 0; i < shown; ++i)
-        layeredBeforeShow += desktop.Calls()[i].rfind("SetLayeredAttributes", 0) == 0;
-    EXPECT_EQ(layeredBeforeShow, 1);
+        layeredBeforeShow += desktop.Calls()[i].op == Op::SetOpacity ||
+                             desktop.Calls()[i].op == Op::SetColorKey;
+    EXPECT_EQ(layeredBeforeShow, 2);
     EXPECT_EQ(exitCode, 0);
 }
 
@@ -89,7 +100,7 @@ class FadeTest : public RulerTest {};
 
 TEST_F(FadeTest, RisesByEightEachTickToTheWorkingOpacityThenStopsForGood) {
     RunRuler([&] {
-        const int callsAtShow = desktop.CallCount("SetLayeredAttributes");
+        const int callsAtShow = desktop.CallCount(Op::SetOpacity);
         for (int tick = 1; tick <= 27; ++tick) {
             desktop.Advance(10);
             ASSERT_EQ(RulerWindow().opacity, 8 * tick) << "tick " << tick;
@@ -102,8 +113,10 @@ TEST_F(FadeTest, RisesByEightEachTickToTheWorkingOpacityThenStopsForGood) {
         desktop.Advance(10000);
         EXPECT_EQ(RulerWindow().opacity, 216);
         // One call per change, each with the key again; none once steady.
-        EXPECT_EQ(desktop.CallCount("SetLayeredAttributes"), callsAtShow + 27);
-        EXPECT_EQ(desktop.CallCount("SetLayeredAttributes 1 FF00FF 216 3"), 1);
+        EXPECT_EQ(desktop.CallCount(Op::SetOpacity), callsAtShow + 27);
+        EXPECT_EQ(desktop.CallCount(Call(Op::SetOpacity, RulerWindow().id).Value(216)), 1);
+        // The pictures did not change: the key is not set again.
+        EXPECT_EQ(desktop.CallCount(Op::SetColorKey), 1);
     });
 }
 
@@ -133,8 +146,8 @@ TEST_F(NoLayeredServiceTest, MakesNoCallAndLeavesTheWindowOpaque) {
         // Fuchsia shows as fuchsia: the band is not see-through.
         EXPECT_EQ(desktop.ScreenPixel(Screen({300, 56})), 0xFF00FFu);
     });
-    EXPECT_EQ(desktop.CallCount("SetLayeredAttributes"), 0);
-    EXPECT_EQ(desktop.CallCount("SetKeyMask"), 0);
+    EXPECT_EQ(desktop.CallCount(Op::SetOpacity), 0);
+    EXPECT_EQ(desktop.CallCount(Op::SetColorKey), 0);
     EXPECT_EQ(exitCode, 0);
 }
 
@@ -153,8 +166,25 @@ TEST(ConstructionFailureTest, NoTimerFailsStartUpWithTheErrorBoxAndNoWindow) {
     EXPECT_EQ(code, 1);
     EXPECT_EQ(boxCaption, "UlmekRuler");
     EXPECT_EQ(boxText, "Not enough timers available");
-    EXPECT_EQ(desktop.CallIndex("ShowAndActivate"), -1);
-    EXPECT_EQ(desktop.CallIndex("NewWindow"), -1);
+    EXPECT_EQ(desktop.CallIndex(Op::ShowAndActivate), -1);
+    EXPECT_EQ(desktop.CallIndex(Op::NewWindow), -1);
+}
+
+TEST(ConstructionFailureTest, AWindowTheSystemCannotMakeFailsStartUpWithTheErrorBox) {
+    tk::headless::Desktop desktop;
+    desktop.failNextWindow = true;
+    std::string boxText;
+    desktop.Then([&] {
+        ASSERT_NE(desktop.OpenDialog(), nullptr);
+        boxText = desktop.OpenDialog()->request.Text;
+        desktop.DialogClickOk();
+    });
+    const int code = tk::RunProgram(
+        [&] { return std::make_unique<tk::headless::HeadlessPlatform>(desktop); }, UlmekRulerMain);
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(boxText, "Error creating window");
+    EXPECT_EQ(desktop.CallIndex(Op::ShowAndActivate), -1);
+    EXPECT_EQ(desktop.CallIndex(Op::SetOpacity), -1);
 }
 
 } // namespace

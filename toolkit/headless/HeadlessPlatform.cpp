@@ -2,25 +2,24 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
+#include <ostream>
 #include <stdexcept>
 
 namespace tk::headless {
 namespace {
 
-constexpr std::uint32_t kMoveCommandMask = 0xFFF0;
-constexpr std::uint32_t kMoveCommand = 0xF010;
 constexpr Word kReturn = 0x0D;
 constexpr Word kEscape = 0x1B;
 
-std::string Hex(std::uint32_t value, int digits) {
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "%0*X", digits, value);
-    return buffer;
-}
-
-std::string Str(TPoint p) {
-    return std::to_string(p.x) + "," + std::to_string(p.y);
+const char* NameOf(Op op) {
+    static const char* const kNames[] = {
+        "SetApplicationTitle", "SetApplicationIcon", "ShowApplicationWindow", "NewWindow",
+        "DisposeWindow",       "SetColorKey",        "SetOpacity",            "SetTopmost",
+        "MoveWindowTo",        "ShowAndActivate",    "HideWindow",            "ActivateWindow",
+        "EnableInput",         "SetMouseCapture",    "ReleaseMouseCapture",   "BeginSystemMove",
+        "StartTimer",          "NewDialog",          "RunDialog",             "MoveDialog",
+        "DisposeDialog"};
+    return kNames[static_cast<int>(op)];
 }
 
 TColor Blend(TColor top, TColor bottom, unsigned alpha) {
@@ -81,16 +80,31 @@ TSize StandInCell(const TFont& font) {
 
 Desktop::Desktop(TRect virtualScreen) : virtualScreen_(virtualScreen) {}
 
-int Desktop::CallIndex(const std::string& prefix) const {
-    for (std::size_t i = 0; i < calls_.size(); ++i)
-        if (calls_[i].rfind(prefix, 0) == 0) return static_cast<int>(i);
-    return -1;
+void PrintTo(const Call& call, std::ostream* os) {
+    *os << NameOf(call.op) << "(window " << static_cast<unsigned>(call.window);
+    if (!call.text.empty()) *os << ", \"" << call.text << '"';
+    *os << ", " << call.point.x << "," << call.point.y << ", value " << call.value << ", key "
+        << std::hex << call.key << std::dec << ")";
 }
 
-int Desktop::CallCount(const std::string& prefix) const {
-    return static_cast<int>(std::count_if(calls_.begin(), calls_.end(), [&](const std::string& c) {
-        return c.rfind(prefix, 0) == 0;
-    }));
+int Desktop::CallIndex(Op op) const {
+    const auto found =
+        std::find_if(calls_.begin(), calls_.end(), [&](const Call& c) { return c.op == op; });
+    return found == calls_.end() ? -1 : static_cast<int>(found - calls_.begin());
+}
+
+int Desktop::CallIndex(const Call& call) const {
+    const auto found = std::find(calls_.begin(), calls_.end(), call);
+    return found == calls_.end() ? -1 : static_cast<int>(found - calls_.begin());
+}
+
+int Desktop::CallCount(Op op) const {
+    return static_cast<int>(
+        std::count_if(calls_.begin(), calls_.end(), [&](const Call& c) { return c.op == op; }));
+}
+
+int Desktop::CallCount(const Call& call) const {
+    return static_cast<int>(std::count(calls_.begin(), calls_.end(), call));
 }
 
 Window* Desktop::FindWindow(WindowId id) {
@@ -133,6 +147,12 @@ void Desktop::Raise(WindowId id) {
 }
 
 void Desktop::Flush() {
+    // The system's answers to moves come before the next paint, in order.
+    while (!holdPlacements && !placements_.empty()) {
+        const auto [id, topLeft] = placements_.front();
+        placements_.pop_front();
+        if (events_ != nullptr && FindWindow(id) != nullptr) events_->WindowPlaced(id, topLeft);
+    }
     for (auto& window : windows_) {
         if (window->foreign || window->dirty.Empty() || events_ == nullptr) continue;
         const TRect dirty = window->dirty;
@@ -149,9 +169,8 @@ TColor Desktop::ScreenPixel(TPoint screen) {
         const Window& w = Get(id);
         if (!w.visible || !w.rect.Contains(screen)) continue;
         const TColor own = w.pixels.At(screen.x - w.rect.left, screen.y - w.rect.top);
-        if (w.layered && (w.flags & LWA_COLORKEY_FLAG) != 0 && own == w.key) continue;
-        const unsigned alpha = w.layered && (w.flags & LWA_ALPHA_FLAG) != 0 ? w.opacity : 255;
-        colour = Blend(own, colour, alpha);
+        if (w.colorKey == own) continue;
+        colour = Blend(own, colour, w.Opacity());
     }
     return colour;
 }
@@ -163,9 +182,7 @@ Window* Desktop::WindowAt(TPoint screen) {
         Window& w = Get(*it);
         if (!w.visible || !w.rect.Contains(screen)) continue;
         // Key-colour pixels are not part of the window: the press goes through.
-        if (w.layered && (w.flags & LWA_COLORKEY_FLAG) != 0 &&
-            w.pixels.At(screen.x - w.rect.left, screen.y - w.rect.top) == w.key)
-            continue;
+        if (w.colorKey == w.pixels.At(screen.x - w.rect.left, screen.y - w.rect.top)) continue;
         return &w;
     }
     return nullptr;
@@ -177,6 +194,14 @@ void Desktop::KeyDown(Word key, TShiftState shift) {
     Window& w = Get(*active_);
     if (w.foreign || !w.enabled) return;
     events_->KeyDown(w.id, key, shift);
+    Flush();
+}
+
+void Desktop::KeyUp(Word key, TShiftState shift) {
+    if (!active_ || events_ == nullptr) return;
+    Window& w = Get(*active_);
+    if (w.foreign) return;
+    events_->KeyUp(w.id, key, shift);
     Flush();
 }
 
@@ -210,9 +235,8 @@ void Desktop::MouseMove(TPoint screen, TShiftState shift) {
     pointer_ = screen;
     if (moving_) {
         Window& w = Get(moving_->first);
-        w.rect.left = screen.x - moving_->second.x;
-        w.rect.top = screen.y - moving_->second.y;
-        if (events_ != nullptr) events_->WindowMoved(w.id, {w.rect.left, w.rect.top});
+        Place(w.id, {screen.x - moving_->second.x, screen.y - moving_->second.y});
+        Flush();
         return;
     }
     RouteMove(screen, shift);
@@ -235,7 +259,33 @@ void Desktop::Click(TPoint screen, TMouseButton button) {
 }
 
 void Desktop::CloseWindow(WindowId id) {
-    if (events_ != nullptr && Get(id).enabled) events_->CloseRequest(id);
+    // Asked of the system, not of the window: it comes while the window
+    // takes no input too.
+    if (events_ != nullptr) events_->CloseRequest(id);
+    Flush();
+}
+
+TPoint Desktop::Placement(const Window& w, TPoint asked) const {
+    if (!keepOnScreen) return asked;
+    const TRect& s = virtualScreen_;
+    return {std::clamp(asked.x, s.left, std::max(s.left, s.Right() - w.rect.width)),
+            std::clamp(asked.y, s.top, std::max(s.top, s.Bottom() - w.rect.height))};
+}
+
+void Desktop::Place(WindowId id, TPoint topLeft) {
+    Window& w = Get(id);
+    w.rect.left = topLeft.x;
+    w.rect.top = topLeft.y;
+    placements_.emplace_back(id, topLeft);
+}
+
+void Desktop::MoveBySystem(WindowId id, TPoint topLeft) {
+    Place(id, topLeft);
+    Flush();
+}
+
+void Desktop::ReleasePlacements() {
+    holdPlacements = false;
     Flush();
 }
 
@@ -289,6 +339,13 @@ void Desktop::DialogCloseButton() {
     if (Dialog* dialog = OpenDialog()) dialog->result = mrCancel;
 }
 
+void Desktop::ResizeDialog(TSize size) {
+    Dialog* dialog = OpenDialog();
+    if (dialog == nullptr) return;
+    dialog->size = size;
+    if (events_ != nullptr) events_->DialogResized(dialog->id);
+}
+
 void Desktop::RunNextStep() {
     if (script_.empty())
         throw std::logic_error("headless: the message loop waits but no step is scripted");
@@ -305,20 +362,15 @@ void HeadlessPlatform::Attach(PlatformEvents& events) {
 }
 
 void HeadlessPlatform::SetApplicationTitle(std::string_view title) {
-    d_.Record("SetApplicationTitle " + std::string(title));
+    d_.Record(Call(Op::SetApplicationTitle).Text(std::string(title)));
 }
 
 void HeadlessPlatform::SetApplicationIcon(const std::vector<TIconImage>& images) {
-    std::string sizes;
-    for (const TIconImage& image : images) {
-        sizes += ' ';
-        sizes += std::to_string(image.Width);
-    }
-    d_.Record("SetApplicationIcon" + sizes);
+    d_.Record(Call(Op::SetApplicationIcon).Value(static_cast<int>(images.size())));
 }
 
 void HeadlessPlatform::ShowApplicationWindow() {
-    d_.Record("ShowApplicationWindow");
+    d_.Record(Call(Op::ShowApplicationWindow));
 }
 
 void HeadlessPlatform::WaitEvents() {
@@ -326,6 +378,10 @@ void HeadlessPlatform::WaitEvents() {
 }
 
 WindowId HeadlessPlatform::NewWindow(const WindowSpec& request) {
+    if (d_.failNextWindow) {
+        d_.failNextWindow = false;
+        return WindowId::None;
+    }
     auto window = std::make_unique<Window>();
     window->id = static_cast<WindowId>(d_.nextWindowId_++);
     window->title = request.Title;
@@ -336,13 +392,12 @@ WindowId HeadlessPlatform::NewWindow(const WindowSpec& request) {
     const WindowId id = window->id;
     d_.windows_.push_back(std::move(window));
     d_.stacking_.push_back(id);
-    d_.Record("NewWindow " + std::to_string(static_cast<unsigned>(id)) + " " + request.Title + " " +
-              std::to_string(request.Size.cx) + "x" + std::to_string(request.Size.cy));
+    d_.Record(Call(Op::NewWindow, id).Text(request.Title).At({request.Size.cx, request.Size.cy}));
     return id;
 }
 
 void HeadlessPlatform::DisposeWindow(WindowId window) {
-    d_.Record("DisposeWindow " + std::to_string(static_cast<unsigned>(window)));
+    d_.Record(Call(Op::DisposeWindow, window));
     std::erase_if(d_.windows_, [&](const auto& w) { return w->id == window; });
     std::erase(d_.stacking_, window);
     if (d_.active_ == window) d_.active_.reset();
@@ -350,29 +405,24 @@ void HeadlessPlatform::DisposeWindow(WindowId window) {
     if (d_.hovered_ == window) d_.hovered_.reset();
 }
 
-void HeadlessPlatform::SetLayeredAttributes(WindowId window, TColor key, std::uint8_t opacity,
-                                            std::uint32_t flags) {
-    Window& w = d_.Get(window);
-    w.layered = true;
-    w.key = key;
-    w.opacity = opacity;
-    w.flags = flags;
-    d_.Record("SetLayeredAttributes " + std::to_string(static_cast<unsigned>(window)) + " " +
-              Hex(key, 6) + " " + std::to_string(opacity) + " " + std::to_string(flags));
+void HeadlessPlatform::SetColorKey(WindowId window, TColor key, const KeyMask& mask) {
+    // Keying is done from the key colour, as the layered service does; the
+    // mask is only counted.
+    d_.Get(window).colorKey = key;
+    const auto solid = std::count(mask.Solid.begin(), mask.Solid.end(), true);
+    d_.Record(Call(Op::SetColorKey, window)
+                  .Value(static_cast<int>(mask.Solid.size() - static_cast<std::size_t>(solid)))
+                  .Key(key));
 }
 
-void HeadlessPlatform::SetKeyMask(WindowId window, const KeyMask& mask) {
-    // Keying is done from the layered attributes, as the layered service does;
-    // the mask is only recorded.
-    const auto solid = std::count(mask.Solid.begin(), mask.Solid.end(), true);
-    d_.Record("SetKeyMask " + std::to_string(static_cast<unsigned>(window)) + " " +
-              std::to_string(mask.Solid.size() - static_cast<std::size_t>(solid)));
+void HeadlessPlatform::SetOpacity(WindowId window, std::uint8_t opacity) {
+    d_.Get(window).opacity = opacity;
+    d_.Record(Call(Op::SetOpacity, window).Value(opacity));
 }
 
 void HeadlessPlatform::SetTopmost(WindowId window, bool topmost) {
     d_.Get(window).topmost = topmost;
-    d_.Record("SetTopmost " + std::to_string(static_cast<unsigned>(window)) + " " +
-              std::to_string(topmost));
+    d_.Record(Call(Op::SetTopmost, window).Value(topmost ? 1 : 0));
 }
 
 TSize HeadlessPlatform::VirtualScreenSize() const {
@@ -384,10 +434,8 @@ void HeadlessPlatform::MoveWindowTo(WindowId window, TPoint topLeft) {
         d_.failNextMove = false;
         throw std::runtime_error("The window could not be moved");
     }
-    Window& w = d_.Get(window);
-    w.rect.left = topLeft.x;
-    w.rect.top = topLeft.y;
-    d_.Record("MoveWindowTo " + std::to_string(static_cast<unsigned>(window)) + " " + Str(topLeft));
+    d_.Record(Call(Op::MoveWindowTo, window).At(topLeft));
+    d_.Place(window, d_.Placement(d_.Get(window), topLeft));
 }
 
 void HeadlessPlatform::ShowAndActivate(WindowId window) {
@@ -396,24 +444,23 @@ void HeadlessPlatform::ShowAndActivate(WindowId window) {
     w.dirty = {0, 0, w.rect.width, w.rect.height};
     d_.active_ = window;
     d_.Raise(window);
-    d_.Record("ShowAndActivate " + std::to_string(static_cast<unsigned>(window)));
+    d_.Record(Call(Op::ShowAndActivate, window));
 }
 
 void HeadlessPlatform::HideWindow(WindowId window) {
     d_.Get(window).visible = false;
-    d_.Record("HideWindow " + std::to_string(static_cast<unsigned>(window)));
+    d_.Record(Call(Op::HideWindow, window));
 }
 
 void HeadlessPlatform::ActivateWindow(WindowId window) {
     d_.active_ = window;
     d_.Raise(window);
-    d_.Record("ActivateWindow " + std::to_string(static_cast<unsigned>(window)));
+    d_.Record(Call(Op::ActivateWindow, window));
 }
 
 void HeadlessPlatform::EnableInput(WindowId window, bool enabled) {
     d_.Get(window).enabled = enabled;
-    d_.Record("EnableInput " + std::to_string(static_cast<unsigned>(window)) + " " +
-              std::to_string(enabled));
+    d_.Record(Call(Op::EnableInput, window).Value(enabled ? 1 : 0));
 }
 
 void HeadlessPlatform::Invalidate(WindowId window, TRect rect) {
@@ -427,18 +474,16 @@ void HeadlessPlatform::SetWindowCursor(WindowId window, TCursor cursor) {
 
 void HeadlessPlatform::SetMouseCapture(WindowId window) {
     d_.capture_ = window;
-    d_.Record("SetMouseCapture " + std::to_string(static_cast<unsigned>(window)));
+    d_.Record(Call(Op::SetMouseCapture, window));
 }
 
 void HeadlessPlatform::ReleaseMouseCapture() {
     d_.capture_.reset();
-    d_.Record("ReleaseMouseCapture");
+    d_.Record(Call(Op::ReleaseMouseCapture));
 }
 
-void HeadlessPlatform::SystemCommand(WindowId window, std::uint32_t command) {
-    d_.Record("SystemCommand " + std::to_string(static_cast<unsigned>(window)) + " " +
-              Hex(command, 4));
-    if ((command & kMoveCommandMask) != kMoveCommand) return;
+void HeadlessPlatform::BeginSystemMove(WindowId window) {
+    d_.Record(Call(Op::BeginSystemMove, window));
     const Window& w = d_.Get(window);
     // The move follows the pointer, keeping its place in the window.
     d_.moving_ = {window, {d_.pointer_.x - w.rect.left, d_.pointer_.y - w.rect.top}};
@@ -461,7 +506,7 @@ TimerId HeadlessPlatform::StartTimer(unsigned intervalMs) {
     if (!d_.timersAvailable) return TimerId::None;
     const auto id = static_cast<TimerId>(d_.nextId_++);
     d_.timers_[id] = {intervalMs, d_.now_ + intervalMs};
-    d_.Record("StartTimer " + std::to_string(intervalMs));
+    d_.Record(Call(Op::StartTimer).Value(static_cast<int>(intervalMs)));
     return id;
 }
 
@@ -486,14 +531,18 @@ DialogId HeadlessPlatform::NewDialog(const DialogSpec& request) {
     }
     dialog.size = {std::max(160, 80 + 6 * static_cast<int>(longest)), 90 + 13 * lines};
     d_.dialogs_.push_back(dialog);
-    d_.Record("NewDialog " + request.Caption);
+    d_.Record(Call(Op::NewDialog).Text(request.Caption));
     return dialog.id;
 }
 
-TSize HeadlessPlatform::DialogSize(DialogId dialog) const {
-    for (const Dialog& d : d_.dialogs_)
-        if (d.id == dialog) return d.size;
+Dialog& HeadlessPlatform::FindDialog(DialogId dialog) const {
+    for (Dialog& d : d_.dialogs_)
+        if (d.id == dialog) return d;
     throw std::logic_error("headless: no such dialog");
+}
+
+TSize HeadlessPlatform::DialogSize(DialogId dialog) const {
+    return FindDialog(dialog).size;
 }
 
 ModalOutcome HeadlessPlatform::RunDialog(DialogId dialog, TPoint topLeft) {
@@ -501,27 +550,33 @@ ModalOutcome HeadlessPlatform::RunDialog(DialogId dialog, TPoint topLeft) {
         d_.failNextDialog = false;
         throw std::runtime_error("The box could not be shown");
     }
-    auto find = [&]() -> Dialog& {
-        for (Dialog& d : d_.dialogs_)
-            if (d.id == dialog) return d;
-        throw std::logic_error("headless: no such dialog");
-    };
-    find().position = topLeft;
-    find().visible = true;
+    FindDialog(dialog).position = topLeft;
+    FindDialog(dialog).visible = true;
     d_.activeDialog_ = dialog;
-    d_.Record("RunDialog " + Str(topLeft));
-    while (!find().result)
+    d_.Record(Call(Op::RunDialog).At(topLeft));
+    // Found again each time: a step may open another box.
+    while (!FindDialog(dialog).result)
         d_.RunNextStep();
-    Dialog& shown = find();
+    Dialog& shown = FindDialog(dialog);
     shown.visible = false;
     const bool wasActive = d_.activeDialog_ == dialog;
     d_.activeDialog_.reset();
     return {*shown.result, wasActive};
 }
 
+void HeadlessPlatform::MoveDialog(DialogId dialog, TPoint topLeft) {
+    FindDialog(dialog).position = topLeft;
+    d_.Record(Call(Op::MoveDialog).At(topLeft));
+}
+
+void HeadlessPlatform::EndDialog(DialogId dialog, TModalResult result) {
+    Dialog& d = FindDialog(dialog);
+    if (!d.result) d.result = result;
+}
+
 void HeadlessPlatform::DisposeDialog(DialogId dialog) {
     std::erase_if(d_.dialogs_, [&](const Dialog& d) { return d.id == dialog; });
-    d_.Record("DisposeDialog");
+    d_.Record(Call(Op::DisposeDialog));
 }
 
 } // namespace tk::headless

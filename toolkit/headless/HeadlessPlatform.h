@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <iosfwd>
 #include <map>
 #include <memory>
 #include <optional>
@@ -21,21 +22,76 @@ namespace tk::headless {
 struct Window {
     WindowId id = WindowId::None;
     std::string title;
+    // Where the window system has the window.
     TRect rect;
     bool visible = false;
     bool enabled = true;
     bool topmost = false;
-    bool layered = false;
-    TColor key = 0;
-    std::uint8_t opacity = 255;
-    std::uint32_t flags = 0;
+    // Set once the program keyed a colour or blended the window.
+    std::optional<TColor> colorKey;
+    std::optional<std::uint8_t> opacity;
     TCursor cursor = crDefault;
     TBitmap pixels;
     TRect dirty;
     // A window of another program: plain colour, counts the presses it gets.
     bool foreign = false;
     int pressesReceived = 0;
+
+    std::uint8_t Opacity() const { return opacity.value_or(255); }
 };
+
+// One platform call as the program made it.
+enum class Op : std::uint8_t {
+    SetApplicationTitle,
+    SetApplicationIcon,
+    ShowApplicationWindow,
+    NewWindow,
+    DisposeWindow,
+    SetColorKey,
+    SetOpacity,
+    SetTopmost,
+    MoveWindowTo,
+    ShowAndActivate,
+    HideWindow,
+    ActivateWindow,
+    EnableInput,
+    SetMouseCapture,
+    ReleaseMouseCapture,
+    BeginSystemMove,
+    StartTimer,
+    NewDialog,
+    RunDialog,
+    MoveDialog,
+    DisposeDialog,
+};
+
+struct Call {
+    Call(Op op, WindowId window = WindowId::None) : op(op), window(window) {}
+    Call Text(std::string value) const { return With(&Call::text, std::move(value)); }
+    Call At(TPoint value) const { return With(&Call::point, value); }
+    Call Value(int value) const { return With(&Call::value, value); }
+    Call Key(TColor value) const { return With(&Call::key, value); }
+
+    Op op;
+    WindowId window = WindowId::None;
+    // A window's title or a box's caption.
+    std::string text;
+    // A place on the screen; a new window's size.
+    TPoint point;
+    // An opacity, a timer's interval, on (1) or off (0), the count of key
+    // pixels in a mask, or of images in an icon.
+    int value = 0;
+    TColor key = 0;
+    friend bool operator==(const Call&, const Call&) = default;
+
+  private:
+    template <class T> Call With(T Call::*field, T value) const {
+        Call call = *this;
+        call.*field = std::move(value);
+        return call;
+    }
+};
+void PrintTo(const Call& call, std::ostream* os);
 
 struct Dialog {
     DialogId id = DialogId::None;
@@ -65,13 +121,24 @@ class Desktop {
     bool failNextDialog = false;
     // The next window move fails, as a system call might.
     bool failNextMove = false;
+    // The next window cannot be created.
+    bool failNextWindow = false;
+    // How the system answers moves. Answers come in order once the program
+    // waits for events (or a test injects input); held ones wait for
+    // ReleasePlacements, as a busy window manager's do.
+    bool holdPlacements = false;
+    // Like window managers that keep windows on the screen: a move past an
+    // edge of the virtual screen stops at it.
+    bool keepOnScreen = false;
     static constexpr TColor kBackground = 0x3A6EA5;
 
     // --- inspection --------------------------------------------------------------
-    const std::vector<std::string>& Calls() const { return calls_; }
-    // Position of the first call that starts with prefix, or -1.
-    int CallIndex(const std::string& prefix) const;
-    int CallCount(const std::string& prefix) const;
+    const std::vector<Call>& Calls() const { return calls_; }
+    // Position of the first such call, or -1; how many there were.
+    int CallIndex(Op op) const;
+    int CallIndex(const Call& call) const;
+    int CallCount(Op op) const;
+    int CallCount(const Call& call) const;
     Window* FindWindow(WindowId id);
     // The program's first window (the ruler), or null.
     Window* MainWindow();
@@ -86,11 +153,18 @@ class Desktop {
 
     // --- injected input ----------------------------------------------------------
     void KeyDown(Word key, TShiftState shift = 0);
+    void KeyUp(Word key, TShiftState shift = 0);
     void MouseDown(TMouseButton button, TPoint screen, TShiftState shift = 0);
     void MouseUp(TMouseButton button, TPoint screen, TShiftState shift = 0);
     void MouseMove(TPoint screen, TShiftState shift = 0);
     void Click(TPoint screen, TMouseButton button = mbLeft);
+    // The system's close command on the window (the window manager's close
+    // button, Alt+F4), on the taskbar entry, or the end of the session: each
+    // reaches the program as a close request of its main window.
     void CloseWindow(WindowId id);
+    // The system (a window manager) puts the window somewhere by itself.
+    void MoveBySystem(WindowId id, TPoint topLeft);
+    void ReleasePlacements();
     void SetApplicationActive(bool active);
     // Runs the clock forward, firing due timers in order.
     void Advance(unsigned ms);
@@ -101,6 +175,8 @@ class Desktop {
     void DialogKey(Word key);
     void DialogClickOk();
     void DialogCloseButton();
+    // The box's outer size changes while it is up (its frame became known).
+    void ResizeDialog(TSize size);
 
     // --- the message loop ------------------------------------------------------------
     // Steps the program's message loops take, one per wait.
@@ -110,16 +186,19 @@ class Desktop {
   private:
     friend class HeadlessPlatform;
 
-    void Record(std::string call) { calls_.push_back(std::move(call)); }
+    void Record(Call call) { calls_.push_back(std::move(call)); }
     Window& Get(WindowId id);
     Window* WindowAt(TPoint screen);
     void Flush();
+    TPoint Placement(const Window& w, TPoint asked) const;
+    void Place(WindowId id, TPoint topLeft);
     void RouteMove(TPoint screen, TShiftState shift);
     void Raise(WindowId id);
 
     TRect virtualScreen_;
     PlatformEvents* events_ = nullptr;
-    std::vector<std::string> calls_;
+    std::vector<Call> calls_;
+    std::deque<std::pair<WindowId, TPoint>> placements_;
     std::vector<std::unique_ptr<Window>> windows_;
     std::vector<WindowId> stacking_;
     std::vector<Dialog> dialogs_;
@@ -157,9 +236,8 @@ class HeadlessPlatform final : public Platform {
     WindowId NewWindow(const WindowSpec& request) override;
     void DisposeWindow(WindowId window) override;
     bool HasLayeredService() const override { return d_.layeredService; }
-    void SetLayeredAttributes(WindowId window, TColor key, std::uint8_t opacity,
-                              std::uint32_t flags) override;
-    void SetKeyMask(WindowId window, const KeyMask& mask) override;
+    void SetColorKey(WindowId window, TColor key, const KeyMask& mask) override;
+    void SetOpacity(WindowId window, std::uint8_t opacity) override;
     void SetTopmost(WindowId window, bool topmost) override;
     TSize VirtualScreenSize() const override;
     void MoveWindowTo(WindowId window, TPoint topLeft) override;
@@ -171,7 +249,7 @@ class HeadlessPlatform final : public Platform {
     void SetWindowCursor(WindowId window, TCursor cursor) override;
     void SetMouseCapture(WindowId window) override;
     void ReleaseMouseCapture() override;
-    void SystemCommand(WindowId window, std::uint32_t command) override;
+    void BeginSystemMove(WindowId window) override;
     TSize TextExtent(const TFont& font, std::string_view text) override;
     void ShowTooltip(std::string_view text, TPoint screenPos) override;
     void HideTooltip() override;
@@ -180,9 +258,13 @@ class HeadlessPlatform final : public Platform {
     DialogId NewDialog(const DialogSpec& request) override;
     TSize DialogSize(DialogId dialog) const override;
     ModalOutcome RunDialog(DialogId dialog, TPoint topLeft) override;
+    void MoveDialog(DialogId dialog, TPoint topLeft) override;
+    void EndDialog(DialogId dialog, TModalResult result) override;
     void DisposeDialog(DialogId dialog) override;
 
   private:
+    Dialog& FindDialog(DialogId dialog) const;
+
     Desktop& d_;
 };
 

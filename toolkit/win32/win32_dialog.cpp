@@ -121,7 +121,7 @@ DialogId Win32Platform::NewDialog(const DialogSpec& request) {
     CreateWindowExW(kExStyle, kMessageBoxClass, Widen(request.Caption).c_str(), kStyle, 0, 0,
                     outer.right - outer.left, outer.bottom - outer.top, appWindow_, nullptr,
                     instance_, box.get());
-    if (box->hwnd == nullptr) return DialogId::None;
+    if (box->hwnd == nullptr) throw std::runtime_error("Error creating window");
 
     box->button = CreateWindowExW(
         0, L"BUTTON", L"OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
@@ -135,18 +135,33 @@ DialogId Win32Platform::NewDialog(const DialogSpec& request) {
     return id;
 }
 
-TSize Win32Platform::DialogSize(DialogId dialog) const {
+MessageBoxWindow* Win32Platform::FindDialog(DialogId dialog) const {
     const auto found = dialogs_.find(static_cast<std::uint32_t>(dialog));
-    if (found == dialogs_.end()) return {};
+    return found == dialogs_.end() ? nullptr : found->second.get();
+}
+
+TSize Win32Platform::DialogSize(DialogId dialog) const {
+    const MessageBoxWindow* box = FindDialog(dialog);
     RECT bounds;
-    GetWindowRect(found->second->hwnd, &bounds);
+    if (box == nullptr || !GetWindowRect(box->hwnd, &bounds)) return {};
     return {bounds.right - bounds.left, bounds.bottom - bounds.top};
 }
 
+void Win32Platform::MoveDialog(DialogId dialog, TPoint topLeft) {
+    if (const MessageBoxWindow* box = FindDialog(dialog))
+        SetWindowPos(box->hwnd, nullptr, topLeft.x, topLeft.y, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void Win32Platform::EndDialog(DialogId dialog, TModalResult result) {
+    MessageBoxWindow* box = FindDialog(dialog);
+    if (box != nullptr && box->result == mrNone) box->result = result;
+}
+
 ModalOutcome Win32Platform::RunDialog(DialogId dialog, TPoint topLeft) {
-    const auto found = dialogs_.find(static_cast<std::uint32_t>(dialog));
-    if (found == dialogs_.end()) return {};
-    MessageBoxWindow& box = *found->second;
+    MessageBoxWindow* found = FindDialog(dialog);
+    if (found == nullptr) return {};
+    MessageBoxWindow& box = *found;
     box.result = mrNone;
 
     // Exactly where asked, even past a screen edge.

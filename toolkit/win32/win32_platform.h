@@ -22,7 +22,6 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -56,44 +55,19 @@ private:
 
 class Win32Platform;
 
-// Where the window was put lately, by the toolkit or by the system. Windows
-// confirms a move at once, inside SetWindowPos. Under Wine the window
-// manager confirms each later, in order, and may do so after newer moves
-// (a held arrow key; the first placement racing the first keys; the end of
-// a drag racing the next key). A position seen within the last moments is
-// such a late confirmation, not a move of the user's, and must not
-// overwrite the toolkit's newer position.
-class RecentPositions {
-public:
-    void Add(TPoint topLeft);
-    bool Contains(TPoint topLeft);
-
-private:
-    struct Entry {
-        TPoint topLeft;
-        DWORD tick;
-    };
-    void Forget(DWORD now);
-
-    // Long enough for a window manager under load, short enough that a
-    // drag ending on an old position is still seen.
-    static constexpr DWORD kMemoryMs = 2000;
-    static constexpr std::size_t kLimit = 256;
-    std::deque<Entry> entries_;
-};
-
 struct RulerWindow {
     Win32Platform* platform = nullptr;
     HWND hwnd = nullptr;
     WindowId id = WindowId::None;
     HCURSOR cursor = nullptr;
     bool trackingLeave = false;
-    RecentPositions recentPositions;
-    // Between WM_ENTERSIZEMOVE and WM_EXITSIZEMOVE: the user is dragging.
-    bool inMoveLoop = false;
-    // The toolkit's latest position for the window; empty once the system
-    // has moved it (a drag), which makes the system's position the truth.
-    std::optional<TPoint> requestedTopLeft;
+    // Inside our own SetWindowPos: the place it leaves the window at is the
+    // answer, reported once the call returns.
+    bool placing = false;
+    // The layered look, set in one call whenever either part changes.
+    bool layered = false;
+    std::optional<COLORREF> colorKey;
+    BYTE opacity = 255;
 };
 
 struct MessageBoxWindow {
@@ -125,9 +99,8 @@ public:
     WindowId NewWindow(const WindowSpec& request) override;
     void DisposeWindow(WindowId window) override;
     bool HasLayeredService() const override { return setLayered_ != nullptr; }
-    void SetLayeredAttributes(WindowId window, TColor key, std::uint8_t opacity,
-                              std::uint32_t flags) override;
-    void SetKeyMask(WindowId window, const KeyMask& mask) override;
+    void SetColorKey(WindowId window, TColor key, const KeyMask& mask) override;
+    void SetOpacity(WindowId window, std::uint8_t opacity) override;
     void SetTopmost(WindowId window, bool topmost) override;
     TSize VirtualScreenSize() const override;
     void MoveWindowTo(WindowId window, TPoint topLeft) override;
@@ -139,7 +112,7 @@ public:
     void SetWindowCursor(WindowId window, TCursor cursor) override;
     void SetMouseCapture(WindowId window) override;
     void ReleaseMouseCapture() override;
-    void SystemCommand(WindowId window, std::uint32_t command) override;
+    void BeginSystemMove(WindowId window) override;
 
     TSize TextExtent(const TFont& font, std::string_view text) override;
 
@@ -152,6 +125,8 @@ public:
     DialogId NewDialog(const DialogSpec& request) override;
     TSize DialogSize(DialogId dialog) const override;
     ModalOutcome RunDialog(DialogId dialog, TPoint topLeft) override;
+    void MoveDialog(DialogId dialog, TPoint topLeft) override;
+    void EndDialog(DialogId dialog, TModalResult result) override;
     void DisposeDialog(DialogId dialog) override;
 
     // --- used by the window procedures ----------------------------------
@@ -176,14 +151,15 @@ private:
     void ForwardActivation();
 
     void ReportKey(RulerWindow& window, WPARAM key);
+    void ReportKeyUp(RulerWindow& window, WPARAM key);
     void ReportMouseDown(RulerWindow& window, TMouseButton button, bool isDouble,
                          WPARAM wParam, LPARAM lParam);
     void ReportMouseUp(RulerWindow& window, TMouseButton button, WPARAM wParam,
                        LPARAM lParam);
     void ReportMouseMove(RulerWindow& window, WPARAM wParam, LPARAM lParam);
-    void ReportWindowMoved(RulerWindow& window);
-    void WindowPositionChanged(RulerWindow& window, const WINDOWPOS& pos);
-    void SettlePosition(RulerWindow& window);
+    void ReportPlace(RulerWindow& window);
+    void ApplyLayered(RulerWindow& window);
+    MessageBoxWindow* FindDialog(DialogId dialog) const;
     void PaintWindow(RulerWindow& window);
 
     void EnsureTooltip();

@@ -24,10 +24,9 @@ LRESULT CALLBACK RulerWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     return window->platform->RulerProc(*window, msg, wParam, lParam);
 }
 
-// A timer of the ruler window itself, apart from the toolkit's timers,
-// which hang on the application window.
-constexpr UINT_PTR kSettleTimer = 1;
-constexpr UINT kSettleDelayMs = 150;
+// The move command with 9 in its low bits, sent to the window itself: the
+// system's move loop follows the pointer from where it is.
+constexpr WPARAM kMoveByPointer = SC_MOVE | 9;
 
 bool IsDown(int virtualKey) { return (GetKeyState(virtualKey) & 0x8000) != 0; }
 
@@ -47,24 +46,6 @@ bool PointerIsOver(HWND hwnd) {
 }
 
 } // namespace
-
-void RecentPositions::Forget(DWORD now) {
-    while (!entries_.empty() &&
-           (now - entries_.front().tick > kMemoryMs || entries_.size() > kLimit))
-        entries_.pop_front();
-}
-
-void RecentPositions::Add(TPoint topLeft) {
-    const DWORD now = GetTickCount();
-    entries_.push_back({topLeft, now});
-    Forget(now);
-}
-
-bool RecentPositions::Contains(TPoint topLeft) {
-    Forget(GetTickCount());
-    return std::any_of(entries_.begin(), entries_.end(),
-                       [&](const Entry& e) { return e.topLeft == topLeft; });
-}
 
 void RegisterRulerClass(HINSTANCE instance) {
     WNDCLASSEXW ruler{};
@@ -122,7 +103,7 @@ WindowId Win32Platform::NewWindow(const WindowSpec& request) {
     HWND hwnd = CreateWindowExW(0, kRulerClass, Widen(request.Title).c_str(), WS_POPUP,
                                 request.Position.x, request.Position.y, request.Size.cx, request.Size.cy,
                                 appWindow_, nullptr, instance_, window.get());
-    if (hwnd == nullptr) return WindowId::None;
+    if (hwnd == nullptr) throw std::runtime_error("Error creating window");
     ApplyIcons(hwnd);
     ++nextWindowId_;
     const WindowId id = window->id;
@@ -139,19 +120,34 @@ void Win32Platform::DisposeWindow(WindowId window) {
     windows_.erase(found);
 }
 
-void Win32Platform::SetLayeredAttributes(WindowId window, TColor key, std::uint8_t opacity,
-                                         std::uint32_t flags) {
-    HWND hwnd = HandleOf(window);
-    if (hwnd == nullptr || setLayered_ == nullptr) return;
-    const LONG_PTR exStyle = GetWindowLongPtrW(hwnd, GWL_EXSTYLE);
-    if ((exStyle & WS_EX_LAYERED) == 0)
-        SetWindowLongPtrW(hwnd, GWL_EXSTYLE, exStyle | WS_EX_LAYERED);
-    setLayered_(hwnd, ToColorRef(key), opacity, flags);
+void Win32Platform::SetColorKey(WindowId window, TColor key, const KeyMask&) {
+    // The layered colour key cuts the window's shape and lets the mouse
+    // through by itself; the mask has nothing left to do here.
+    RulerWindow* found = Find(window);
+    if (found == nullptr || found->colorKey == ToColorRef(key)) return;
+    found->colorKey = ToColorRef(key);
+    // Applied with the opacity, in one call, once the window is layered.
+    if (found->layered) ApplyLayered(*found);
 }
 
-// The layered colour key already cuts the window's shape and lets the mouse
-// through; there is nothing left for a mask to do here.
-void Win32Platform::SetKeyMask(WindowId, const KeyMask&) {}
+void Win32Platform::SetOpacity(WindowId window, std::uint8_t opacity) {
+    RulerWindow* found = Find(window);
+    if (found == nullptr) return;
+    found->opacity = opacity;
+    ApplyLayered(*found);
+}
+
+void Win32Platform::ApplyLayered(RulerWindow& window) {
+    if (setLayered_ == nullptr) return;
+    // The layered style comes with the first key and opacity, so the
+    // window never shows with a default opacity.
+    const LONG_PTR exStyle = GetWindowLongPtrW(window.hwnd, GWL_EXSTYLE);
+    if ((exStyle & WS_EX_LAYERED) == 0)
+        SetWindowLongPtrW(window.hwnd, GWL_EXSTYLE, exStyle | WS_EX_LAYERED);
+    window.layered = true;
+    const DWORD flags = LWA_ALPHA | (window.colorKey ? LWA_COLORKEY : 0);
+    setLayered_(window.hwnd, window.colorKey.value_or(0), window.opacity, flags);
+}
 
 void Win32Platform::SetTopmost(WindowId window, bool topmost) {
     HWND hwnd = HandleOf(window);
@@ -163,10 +159,12 @@ void Win32Platform::SetTopmost(WindowId window, bool topmost) {
 void Win32Platform::MoveWindowTo(WindowId window, TPoint topLeft) {
     RulerWindow* found = Find(window);
     if (found == nullptr) return;
-    found->recentPositions.Add(topLeft);
-    found->requestedTopLeft = topLeft;
+    // Windows answers inside the call: where the window is when it returns.
+    found->placing = true;
     SetWindowPos(found->hwnd, nullptr, topLeft.x, topLeft.y, 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+    found->placing = false;
+    ReportPlace(*found);
 }
 
 void Win32Platform::ShowAndActivate(WindowId window) {
@@ -214,14 +212,18 @@ void Win32Platform::SetMouseCapture(WindowId window) {
 
 void Win32Platform::ReleaseMouseCapture() { ReleaseCapture(); }
 
-void Win32Platform::SystemCommand(WindowId window, std::uint32_t command) {
+void Win32Platform::BeginSystemMove(WindowId window) {
     // Through the window's own procedure, which leaves it to DefWindowProc:
-    // a move command runs the system's modal move loop and returns after it.
-    if (HWND hwnd = HandleOf(window)) SendMessageW(hwnd, WM_SYSCOMMAND, command, 0);
+    // the system's modal move loop runs and returns after the release.
+    if (HWND hwnd = HandleOf(window)) SendMessageW(hwnd, WM_SYSCOMMAND, kMoveByPointer, 0);
 }
 
 void Win32Platform::ReportKey(RulerWindow& window, WPARAM key) {
     events_->KeyDown(window.id, static_cast<Word>(key), KeyboardShiftState());
+}
+
+void Win32Platform::ReportKeyUp(RulerWindow& window, WPARAM key) {
+    events_->KeyUp(window.id, static_cast<Word>(key), KeyboardShiftState());
 }
 
 void Win32Platform::ReportMouseDown(RulerWindow& window, TMouseButton button, bool isDouble,
@@ -244,37 +246,10 @@ void Win32Platform::ReportMouseMove(RulerWindow& window, WPARAM wParam, LPARAM l
     events_->MouseMove(window.id, MouseShiftState(wParam), ClientPoint(lParam));
 }
 
-void Win32Platform::ReportWindowMoved(RulerWindow& window) {
+void Win32Platform::ReportPlace(RulerWindow& window) {
     RECT bounds;
     if (GetWindowRect(window.hwnd, &bounds))
-        events_->WindowMoved(window.id, {bounds.left, bounds.top});
-}
-
-void Win32Platform::WindowPositionChanged(RulerWindow& window, const WINDOWPOS& pos) {
-    if (pos.flags & SWP_NOMOVE) return;
-    const TPoint topLeft{pos.x, pos.y};
-    if (!window.recentPositions.Contains(topLeft)) {
-        window.recentPositions.Add(topLeft);
-        window.requestedTopLeft.reset();
-        ReportWindowMoved(window);
-    } else if (window.requestedTopLeft && topLeft != *window.requestedTopLeft &&
-               !window.inMoveLoop) {
-        // A late confirmation put the window back where it was a moment
-        // ago; once the train of them has passed, put it where it belongs.
-        SetTimer(window.hwnd, kSettleTimer, kSettleDelayMs, nullptr);
-    }
-}
-
-void Win32Platform::SettlePosition(RulerWindow& window) {
-    KillTimer(window.hwnd, kSettleTimer);
-    RECT bounds;
-    // Never pull the window from under the user's drag.
-    if (window.inMoveLoop || !window.requestedTopLeft || !GetWindowRect(window.hwnd, &bounds))
-        return;
-    const TPoint wanted = *window.requestedTopLeft;
-    if (bounds.left == wanted.x && bounds.top == wanted.y) return;
-    SetWindowPos(window.hwnd, nullptr, wanted.x, wanted.y, 0, 0,
-                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+        events_->WindowPlaced(window.id, {bounds.left, bounds.top});
 }
 
 LRESULT Win32Platform::RulerProc(RulerWindow& window, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -287,6 +262,8 @@ LRESULT Win32Platform::RulerProc(RulerWindow& window, UINT msg, WPARAM wParam, L
     // keep working.
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN: ReportKey(window, wParam); break;
+    case WM_KEYUP:
+    case WM_SYSKEYUP: ReportKeyUp(window, wParam); break;
     case WM_LBUTTONDOWN: ReportMouseDown(window, mbLeft, false, wParam, lParam); return 0;
     case WM_RBUTTONDOWN: ReportMouseDown(window, mbRight, false, wParam, lParam); return 0;
     case WM_MBUTTONDOWN: ReportMouseDown(window, mbMiddle, false, wParam, lParam); return 0;
@@ -307,14 +284,13 @@ LRESULT Win32Platform::RulerProc(RulerWindow& window, UINT msg, WPARAM wParam, L
             return TRUE;
         }
         break;
-    case WM_ENTERSIZEMOVE: window.inMoveLoop = true; break;
-    case WM_EXITSIZEMOVE: window.inMoveLoop = false; break;
+    // Every place the system puts the window at by itself: each step of
+    // the move loop, and where the loop left it.
     case WM_WINDOWPOSCHANGED:
-        WindowPositionChanged(window, *reinterpret_cast<const WINDOWPOS*>(lParam));
+        if (!window.placing && (reinterpret_cast<const WINDOWPOS*>(lParam)->flags & SWP_NOMOVE) == 0)
+            ReportPlace(window);
         break;
-    case WM_TIMER:
-        if (wParam == kSettleTimer) SettlePosition(window);
-        return 0;
+    case WM_EXITSIZEMOVE: ReportPlace(window); break;
     case WM_CLOSE: events_->CloseRequest(window.id); return 0;
     default: break;
     }

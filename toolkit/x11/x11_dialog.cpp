@@ -6,8 +6,6 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
-#include <chrono>
-#include <poll.h>
 
 namespace tk::x11 {
 
@@ -28,7 +26,6 @@ constexpr int kIconSize = 32;
 constexpr int kButtonWidth = 80;
 constexpr int kButtonHeight = 26;
 constexpr int kMinWidth = 180;
-constexpr auto kFrameExtentsWait = std::chrono::milliseconds(300);
 
 std::vector<std::string> SplitLines(const std::string& text) {
     std::vector<std::string> lines(1);
@@ -96,40 +93,28 @@ void X11Dialog::Create(Window owner) {
     Paint();
 }
 
-void X11Dialog::WaitForFrameExtents() {
-    // The box's size is its outer size, frame included, as the placement
-    // rule measures it; the window manager tells the frame before mapping.
-    Display* display = platform.Dpy();
-    const Atoms& atoms = platform.Atom_();
-    platform.SendRootMessage(xid, atoms._NET_REQUEST_FRAME_EXTENTS, 0);
-    XFlush(display);
-    const auto deadline = std::chrono::steady_clock::now() + kFrameExtentsWait;
-    auto isExtents = [](Display*, XEvent* event, XPointer arg) -> Bool {
-        const auto* d = reinterpret_cast<const X11Dialog*>(arg);
-        return event->type == PropertyNotify && event->xproperty.window == d->xid &&
-               event->xproperty.atom == d->platform.Atom_()._NET_FRAME_EXTENTS;
-    };
-    XEvent event;
-    while (!XCheckIfEvent(display, &event, isExtents, reinterpret_cast<XPointer>(this))) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) return;
-        pollfd connection{ConnectionNumber(display), POLLIN, 0};
-        poll(&connection, 1, static_cast<int>(left.count()));
-        XEventsQueued(display, QueuedAfterReading);
-    }
+void X11Dialog::RequestFrameExtents() {
+    platform.SendRootMessage(xid, platform.Atom_()._NET_REQUEST_FRAME_EXTENTS, 0);
+    XFlush(platform.Dpy());
+}
+
+bool X11Dialog::ReadFrameExtents() {
     Atom type = None;
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, xid, atoms._NET_FRAME_EXTENTS, 0, 4, False, XA_CARDINAL,
-                           &type, &format, &count, &after, &data) == Success &&
-        data != nullptr && count == 4) {
+    FrameExtents read = frame;
+    if (XGetWindowProperty(platform.Dpy(), xid, platform.Atom_()._NET_FRAME_EXTENTS, 0, 4, False,
+                           XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
+        data != nullptr && format == 32 && count == 4) {
         const auto* v = reinterpret_cast<const long*>(data);
-        frame = {static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[2]),
-                 static_cast<int>(v[3])};
+        read = {static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[2]),
+                static_cast<int>(v[3])};
     }
     if (data != nullptr) XFree(data);
+    if (read == frame) return false;
+    frame = read;
+    return true;
 }
 
 void X11Dialog::Paint() {
@@ -206,15 +191,37 @@ DialogId X11Platform::NewDialog(const DialogSpec& request) {
             break;
         }
     dialog->Create(owner);
-    dialog->WaitForFrameExtents();
+    // The box's size is its outer size, frame included, as the placement
+    // rule measures it. The window manager tells the frame when it gets
+    // round to it; the box is placed again if that is after it shows.
+    dialog->RequestFrameExtents();
     const auto id = static_cast<DialogId>(nextDialogId_++);
+    dialog->id = id;
     dialogs_[id] = std::move(dialog);
     return id;
 }
 
 TSize X11Platform::DialogSize(DialogId dialog) const {
     auto found = dialogs_.find(dialog);
-    return found == dialogs_.end() ? TSize{} : found->second->OuterSize();
+    if (found == dialogs_.end()) return {};
+    // The answer may be in already: one round trip, no waiting on the
+    // window manager.
+    found->second->ReadFrameExtents();
+    return found->second->OuterSize();
+}
+
+void X11Platform::MoveDialog(DialogId dialog, TPoint topLeft) {
+    auto found = dialogs_.find(dialog);
+    if (found == dialogs_.end()) return;
+    const TPoint root = ToRoot(topLeft);
+    SetPositionHints(found->second->xid, found->second->client, root, true);
+    XMoveWindow(display_, found->second->xid, root.x, root.y);
+    XFlush(display_);
+}
+
+void X11Platform::EndDialog(DialogId dialog, TModalResult result) {
+    auto found = dialogs_.find(dialog);
+    if (found != dialogs_.end() && !found->second->result) found->second->result = result;
 }
 
 ModalOutcome X11Platform::RunDialog(DialogId dialog, TPoint topLeft) {
@@ -304,6 +311,10 @@ bool X11Platform::DispatchToDialog(X11Dialog& d, XEvent& event) {
         }
         if (static_cast<Atom>(event.xclient.data.l[0]) == atoms_._NET_WM_PING) AnswerPing(event.xclient);
         return false;
+    case PropertyNotify:
+        if (event.xproperty.atom != atoms_._NET_FRAME_EXTENTS || !d.ReadFrameExtents()) return false;
+        events_->DialogResized(d.id);
+        return true;
     case FocusIn:
     case FocusOut: focusMayHaveChanged_ = true; return false;
     default: return false;

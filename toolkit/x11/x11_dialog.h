@@ -11,6 +11,7 @@ namespace tk::x11 {
 
 struct FrameExtents {
     int left = 0, right = 0, top = 0, bottom = 0;
+    friend bool operator==(const FrameExtents&, const FrameExtents&) = default;
 };
 
 struct X11Dialog {
@@ -21,7 +22,11 @@ struct X11Dialog {
 
     void Layout();
     void Create(Window owner);
-    void WaitForFrameExtents();
+    // Asks the window manager for the frame it will put round the box; the
+    // answer comes as a property, read by ReadFrameExtents.
+    void RequestFrameExtents();
+    // True when the frame became known or changed.
+    bool ReadFrameExtents();
     void Paint();
     void PaintButton();
     void Present();
@@ -30,6 +35,7 @@ struct X11Dialog {
     }
 
     X11Platform& platform;
+    DialogId id{};
     DialogSpec request;
     std::vector<std::string> lines;
     XftFont* font = nullptr;

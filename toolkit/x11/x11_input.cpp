@@ -54,6 +54,12 @@ Word VirtualKeyFromKeysym(unsigned long keysym) {
     return 0;
 }
 
+unsigned long KeysymOfPress(unsigned long level0, unsigned long level1, bool numLock, bool shift) {
+    const bool keypadValue =
+        (level1 >= XK_KP_0 && level1 <= XK_KP_9) || level1 == XK_KP_Decimal || level1 == XK_KP_Separator;
+    return numLock && !shift && keypadValue ? level1 : level0;
+}
+
 TShiftState ShiftStateFromMask(unsigned int state) {
     TShiftState shift = 0;
     if (state & ShiftMask) shift |= ssShift;

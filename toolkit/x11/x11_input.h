@@ -14,6 +14,11 @@ namespace tk::x11 {
 // for a key that has none.
 Word VirtualKeyFromKeysym(unsigned long keysym);
 
+// The keysym a key press stands for, from the key's first two levels: the
+// unshifted one, except that with NumLock on (and Shift not held, which
+// reverses it) the keypad gives its digits and decimal point, as on Windows.
+unsigned long KeysymOfPress(unsigned long level0, unsigned long level1, bool numLock, bool shift);
+
 // Shift, Control and Mod1 (Alt) from an event's modifier mask, with the
 // buttons that were held.
 TShiftState ShiftStateFromMask(unsigned int state);

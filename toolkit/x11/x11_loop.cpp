@@ -2,6 +2,8 @@
 
 #include "../Messages.h"
 
+#include <X11/keysym.h>
+
 #include <poll.h>
 
 namespace tk::x11 {
@@ -12,6 +14,7 @@ bool X11Platform::RunOnce(bool block) {
     for (;;) {
         bool happened = false;
         PaintDirtyWindows(happened);
+        ReportUnchangedPlaces(happened);
         happened |= DispatchPendingEvents();
         happened |= FireDueTimers();
         CheckActiveChange(happened);
@@ -58,6 +61,11 @@ void X11Platform::StopTimer(TimerId timer) { timers_.Stop(timer); }
 
 bool X11Platform::Dispatch(XEvent& event) {
     if (ownMove_ && DispatchOwnMove(event)) return true;
+    if (event.type == MappingNotify) {
+        XRefreshKeyboardMapping(&event.xmapping);
+        ReadNumLockMask();
+        return false;
+    }
     if (event.xany.window == root_) return DispatchRoot(event);
     if (tooltip_ != 0 && event.xany.window == tooltip_) {
         if (event.type == Expose && event.xexpose.count == 0) PaintTooltip();
@@ -65,7 +73,6 @@ bool X11Platform::Dispatch(XEvent& event) {
     }
     if (X11Dialog* dialog = FindDialog(event.xany.window)) return DispatchToDialog(*dialog, event);
     if (X11Window* w = FindX(event.xany.window)) return DispatchToWindow(*w, event);
-    if (X11Window* w = FindByFrame(event.xany.window)) return DispatchToFrame(*w, event);
     return false;
 }
 
@@ -96,20 +103,8 @@ bool X11Platform::DispatchToWindow(X11Window& w, XEvent& event) {
         // Minimised (or hidden): it keeps its place for when it comes back.
         w.viewable = false;
         return false;
-    case ConfigureNotify: {
-        // One source of positions per window: the server's own
-        // notifications while it sits on the root, the frame's while it
-        // sits in a frame on the root, and otherwise the window manager's
-        // synthetic ones, which are in root coordinates.
-        const XConfigureEvent& e = event.xconfigure;
-        const bool synthetic = e.send_event != 0;
-        const bool trusted = w.frame == 0 ? !synthetic : !w.frameOnRoot && synthetic;
-        if (!trusted) return false;
-        bool reported = false;
-        NoteRootPosition(w, {e.x, e.y}, reported);
-        return reported;
-    }
-    case ReparentNotify: TrackFrame(w, event.xreparent); return false;
+    case ConfigureNotify: return DispatchConfigure(w, event.xconfigure);
+    case ReparentNotify: return DispatchReparent(w, event.xreparent);
     case ClientMessage:
         if (event.xclient.message_type != atoms_.WM_PROTOCOLS) return false;
         if (static_cast<Atom>(event.xclient.data.l[0]) == atoms_.WM_DELETE_WINDOW) {
@@ -120,6 +115,7 @@ bool X11Platform::DispatchToWindow(X11Window& w, XEvent& event) {
             AnswerPing(event.xclient);
         return false;
     case KeyPress: EndSystemMove(w); return DispatchKey(w, event.xkey);
+    case KeyRelease: return DispatchKeyRelease(w, event.xkey);
     case ButtonPress: EndSystemMove(w); return DispatchButton(w, event.xbutton);
     case ButtonRelease: return DispatchButton(w, event.xbutton);
     case MotionNotify:
@@ -142,11 +138,24 @@ bool X11Platform::DispatchToWindow(X11Window& w, XEvent& event) {
     }
 }
 
+Word X11Platform::KeyOf(XKeyEvent& event) const {
+    // Level 0 of the key: Shift+Tab is still Tab, Shift+a still 'A'; the
+    // keypad's digits with NumLock on.
+    return VirtualKeyFromKeysym(KeysymOfPress(XLookupKeysym(&event, 0), XLookupKeysym(&event, 1),
+                                              (event.state & numLockMask_) != 0,
+                                              (event.state & ShiftMask) != 0));
+}
+
+bool X11Platform::DispatchKeyRelease(X11Window& w, XKeyEvent& event) {
+    if (!w.inputEnabled) return false;
+    events_->KeyUp(w.id, KeyOf(event), ShiftStateFromMask(event.state));
+    return true;
+}
+
 bool X11Platform::DispatchKey(X11Window& w, XKeyEvent& event) {
     NoteUserTime(event.time);
     if (!w.inputEnabled) return false;
-    // Level 0 of the key: Shift+Tab is still Tab, Shift+a still 'A'.
-    const Word key = VirtualKeyFromKeysym(XLookupKeysym(&event, 0));
+    const Word key = KeyOf(event);
     TShiftState shift = ShiftStateFromMask(event.state);
     // The mask is the state before this event; a modifier key's own press
     // already counts as held, as on Windows.
@@ -183,6 +192,18 @@ void X11Platform::AnswerPing(const XClientMessageEvent& event) {
 }
 
 void X11Platform::NoteUserTime(Time time) { lastUserTime_ = time; }
+
+void X11Platform::ReadNumLockMask() {
+    numLockMask_ = 0;
+    const KeyCode numLock = XKeysymToKeycode(display_, XK_Num_Lock);
+    XModifierKeymap* map = XGetModifierMapping(display_);
+    if (map == nullptr) return;
+    for (int modifier = 0; modifier < 8; ++modifier)
+        for (int i = 0; i < map->max_keypermod; ++i)
+            if (numLock != 0 && map->modifiermap[modifier * map->max_keypermod + i] == numLock)
+                numLockMask_ = 1u << modifier;
+    XFreeModifiermap(map);
+}
 
 bool X11Platform::IsOurs(Window xid) {
     return FindX(xid) != nullptr || FindDialog(xid) != nullptr;

@@ -8,6 +8,7 @@
 #include <X11/extensions/shape.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -24,13 +25,29 @@ GC CreateCopyGc(Display* display) {
                      &values);
 }
 
+// The window system's errors, in one place. Windows of other clients can go
+// at any moment (a window manager's frame when the manager quits or is
+// replaced), so a request about a window that is gone fails now and then:
+// expected, and nothing to do. Anything else is written down and the
+// program goes on; only a lost connection ends it (Xlib's own handler).
+int OnXError(Display* display, XErrorEvent* error) {
+    if (error->error_code == BadWindow || error->error_code == BadDrawable) return 0;
+    char text[160] = {};
+    XGetErrorText(display, error->error_code, text, sizeof text);
+    std::fprintf(stderr, "ulmekruler: X error: %s (request %d.%d)\n", text, error->request_code,
+                 error->minor_code);
+    return 0;
+}
+
 } // namespace
 
 X11Platform::X11Platform(Display* display)
     : display_(display), screen_(DefaultScreen(display)), root_(RootWindow(display, screen_)),
       gc_(CreateCopyGc(display)),
       fonts_(std::make_unique<FontCache>(display, DefaultScreen(display))) {
+    XSetErrorHandler(OnXError);
     InternAtoms();
+    ReadNumLockMask();
     int eventBase = 0, errorBase = 0;
     hasShape_ = XShapeQueryExtension(display_, &eventBase, &errorBase) != 0;
     ReadWindowManager();
@@ -95,8 +112,7 @@ std::vector<unsigned long> ReadCardinals(Display* display, Window window, Atom p
 void X11Platform::ReadWindowManager() {
     // A window manager that is running names a child window of its own here.
     const auto check = ReadCardinals(display_, root_, atoms_._NET_SUPPORTING_WM_CHECK, XA_WINDOW);
-    if (check.empty()) return;
-    moveResizeSupported_ = WindowManagerSupports(atoms_._NET_WM_MOVERESIZE);
+    moveResizeSupported_ = !check.empty() && WindowManagerSupports(atoms_._NET_WM_MOVERESIZE);
 }
 
 bool X11Platform::WindowManagerSupports(Atom atom) const {

@@ -94,7 +94,8 @@ struct X11Window {
     TSize size;
     // Root coordinates of the top-left corner as last known.
     TPoint rootPos;
-    std::vector<TPoint> pendingMoves;
+    // Where the window was last asked to go, by the toolkit or our own move.
+    TPoint askedRoot;
     std::optional<TRect> dirty;
     bool mapped = false;
     bool viewable = false;
@@ -102,13 +103,10 @@ struct X11Window {
     bool topmost = false;
     bool inputEnabled = true;
     Cursor cursor = 0;
-    // The window manager's frame around it, watched so that moves of the
-    // frame (an interactive move) are known as they happen.
-    Window frame = 0;
-    // Whether the frame sits on the root, so its notifications tell where
-    // it is; deeper nesting leaves that to the manager's synthetic ones.
-    bool frameOnRoot = false;
-    TPoint offsetInFrame;
+    // Whether a window manager's frame holds it: then the window manager
+    // tells where it is (synthetic notifications in root coordinates), and
+    // the server's own notifications are relative to the frame.
+    bool inFrame = false;
 };
 
 struct X11Dialog;
@@ -134,9 +132,8 @@ public:
     WindowId NewWindow(const WindowSpec& request) override;
     void DisposeWindow(WindowId window) override;
     bool HasLayeredService() const override { return true; }
-    void SetLayeredAttributes(WindowId window, TColor key, std::uint8_t opacity,
-                              std::uint32_t flags) override;
-    void SetKeyMask(WindowId window, const KeyMask& mask) override;
+    void SetColorKey(WindowId window, TColor key, const KeyMask& mask) override;
+    void SetOpacity(WindowId window, std::uint8_t opacity) override;
     void SetTopmost(WindowId window, bool topmost) override;
     TSize VirtualScreenSize() const override;
     void MoveWindowTo(WindowId window, TPoint topLeft) override;
@@ -148,7 +145,7 @@ public:
     void SetWindowCursor(WindowId window, TCursor cursor) override;
     void SetMouseCapture(WindowId window) override;
     void ReleaseMouseCapture() override;
-    void SystemCommand(WindowId window, std::uint32_t command) override;
+    void BeginSystemMove(WindowId window) override;
 
     TSize TextExtent(const TFont& font, std::string_view text) override;
 
@@ -161,6 +158,8 @@ public:
     DialogId NewDialog(const DialogSpec& request) override;
     TSize DialogSize(DialogId dialog) const override;
     ModalOutcome RunDialog(DialogId dialog, TPoint topLeft) override;
+    void MoveDialog(DialogId dialog, TPoint topLeft) override;
+    void EndDialog(DialogId dialog, TModalResult result) override;
     void DisposeDialog(DialogId dialog) override;
 
     // --- shared by the backend's files ----------------------------------
@@ -201,16 +200,17 @@ private:
     void CopyToScreen(X11Window& w, TRect rect);
     void RunOwnMoveLoop(X11Window& w, TPoint pointerRoot);
     bool DispatchOwnMove(XEvent& event);
-    void NoteRootPosition(X11Window& w, TPoint root, bool& reported);
+    // Reports a place the system confirms for the window.
+    void ReportPlace(X11Window& w, TPoint root);
+    bool DispatchConfigure(X11Window& w, const XConfigureEvent& event);
+    bool DispatchReparent(X11Window& w, const XReparentEvent& event);
     // The user acts again, so a move by the window manager has ended: take
-    // the window's place from the server once, before the input is handled.
+    // the window's place from the server once, before the input is handled
+    // (some window managers tell nothing until later).
     void EndSystemMove(X11Window& w);
-    // A place the system put the window at becomes its place and is
-    // reported; false when it is where the window already was.
-    bool TakeSystemPosition(X11Window& w, TPoint root);
-    X11Window* FindByFrame(Window frame);
-    bool DispatchToFrame(X11Window& w, const XEvent& event);
-    void TrackFrame(X11Window& w, const XReparentEvent& event);
+    // Answers that the system gives by staying put: a move to where the
+    // window already is makes the server send nothing.
+    void ReportUnchangedPlaces(bool& reported);
     TPoint ToRoot(TPoint p) const { return {p.x + primaryOrigin_.x, p.y + primaryOrigin_.y}; }
     TPoint FromRoot(TPoint p) const { return {p.x - primaryOrigin_.x, p.y - primaryOrigin_.y}; }
 
@@ -224,8 +224,11 @@ private:
     bool DispatchToWindow(X11Window& w, XEvent& event);
     bool DispatchButton(X11Window& w, const XButtonEvent& event);
     bool DispatchKey(X11Window& w, XKeyEvent& event);
+    bool DispatchKeyRelease(X11Window& w, XKeyEvent& event);
+    Word KeyOf(XKeyEvent& event) const;
     bool DispatchRoot(const XEvent& event);
     void AnswerPing(const XClientMessageEvent& event);
+    void ReadNumLockMask();
     bool IsOurs(Window xid);
     void CheckActiveChange(bool& reported);
     void NoteUserTime(Time time);
@@ -257,10 +260,11 @@ private:
     std::uint32_t nextDialogId_ = 1;
     X11Dialog* runningDialog_ = nullptr;
     std::optional<OwnMove> ownMove_;
-    // The window handed to the window manager's move: only while it may be
-    // moving are positions we did not ask for reported as moves by the
-    // system. Otherwise they are the manager's late echoes of our own moves.
+    // The window handed to the window manager's move, until the user acts
+    // on it again.
     std::optional<WindowId> systemMove_;
+    std::vector<std::pair<WindowId, TPoint>> unchangedPlaces_;
+    unsigned int numLockMask_ = 0;
     TimerQueue timers_;
     ClickTracker clicks_;
     Time lastUserTime_ = CurrentTime;

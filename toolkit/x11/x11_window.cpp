@@ -7,12 +7,13 @@
 #include <X11/extensions/shape.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace tk::x11 {
 
 namespace {
 
-constexpr long kRulerEventMask = KeyPressMask | ButtonPressMask | ButtonReleaseMask |
+constexpr long kRulerEventMask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
                                  PointerMotionMask | EnterWindowMask | LeaveWindowMask |
                                  ExposureMask | StructureNotifyMask | FocusChangeMask |
                                  PropertyChangeMask;
@@ -51,7 +52,7 @@ WindowId X11Platform::NewWindow(const WindowSpec& request) {
     auto w = std::make_unique<X11Window>();
     w->id = static_cast<WindowId>(nextWindowId_++);
     w->size = request.Size;
-    w->rootPos = ToRoot(request.Position);
+    w->rootPos = w->askedRoot = ToRoot(request.Position);
     XSetWindowAttributes attributes{};
     // No background: every pixel comes from the back pixmap, so nothing
     // flashes in the server's colour before the first paint.
@@ -88,19 +89,8 @@ void X11Platform::DisposeWindow(WindowId window) {
     windows_.erase(window);
 }
 
-void X11Platform::SetLayeredAttributes(WindowId window, TColor, std::uint8_t opacity,
-                                       std::uint32_t flags) {
-    // The key itself is cut by SetKeyMask's shape; only the opacity is a
-    // property, which a compositor applies and anything else ignores.
-    X11Window* w = Find(window);
-    if (w == nullptr || (flags & LWA_ALPHA_FLAG) == 0) return;
-    const unsigned long value = opacity * 0x01010101UL;
-    XChangeProperty(display_, w->xid, atoms_._NET_WM_WINDOW_OPACITY, XA_CARDINAL, 32,
-                    PropModeReplace, reinterpret_cast<const unsigned char*>(&value), 1);
-    XFlush(display_);
-}
-
-void X11Platform::SetKeyMask(WindowId window, const KeyMask& mask) {
+void X11Platform::SetColorKey(WindowId window, TColor, const KeyMask& mask) {
+    // X keys no colour: the key's pixels are cut out of the window's shape.
     X11Window* w = Find(window);
     if (w == nullptr || !hasShape_) return;
     std::vector<XRectangle> rects;
@@ -113,6 +103,16 @@ void X11Platform::SetKeyMask(WindowId window, const KeyMask& mask) {
     for (int kind : {ShapeBounding, ShapeInput})
         XShapeCombineRectangles(display_, w->xid, kind, 0, 0, rects.data(),
                                 static_cast<int>(rects.size()), ShapeSet, YXBanded);
+    XFlush(display_);
+}
+
+void X11Platform::SetOpacity(WindowId window, std::uint8_t opacity) {
+    // A property that a compositor applies and anything else ignores.
+    X11Window* w = Find(window);
+    if (w == nullptr) return;
+    const unsigned long value = opacity * 0x01010101UL;
+    XChangeProperty(display_, w->xid, atoms_._NET_WM_WINDOW_OPACITY, XA_CARDINAL, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(&value), 1);
     XFlush(display_);
 }
 
@@ -135,12 +135,15 @@ void X11Platform::MoveWindowTo(WindowId window, TPoint topLeft) {
     X11Window* w = Find(window);
     if (w == nullptr) return;
     const TPoint root = WithinXRange(ToRoot(topLeft));
-    if (root == w->rootPos && w->pendingMoves.empty()) return;
-    w->rootPos = root;
-    // Remembered so that the notifications of our own moves are not taken
-    // for moves by the system.
-    w->pendingMoves.push_back(root);
+    if (root == w->askedRoot && !w->inFrame) {
+        // Past X's range: the window is already as far as it can go, and
+        // the server answers a move that changes nothing with silence.
+        unchangedPlaces_.emplace_back(w->id, root);
+        return;
+    }
+    w->rootPos = w->askedRoot = root;
     if (!w->mapped) SetPositionHints(w->xid, w->size, root, true);
+    // Answered by a ConfigureNotify: the server's, or the window manager's.
     XMoveWindow(display_, w->xid, root.x, root.y);
     XFlush(display_);
 }
@@ -211,10 +214,9 @@ void X11Platform::ReleaseMouseCapture() {
     XFlush(display_);
 }
 
-void X11Platform::SystemCommand(WindowId window, std::uint32_t command) {
+void X11Platform::BeginSystemMove(WindowId window) {
     X11Window* w = Find(window);
-    constexpr std::uint32_t kScMove = 0xF010;
-    if (w == nullptr || (command & 0xFFF0) != kScMove) return;
+    if (w == nullptr) return;
     Window rootReturn = 0, childReturn = 0;
     int rootX = 0, rootY = 0, winX = 0, winY = 0;
     unsigned int buttons = 0;
@@ -262,81 +264,53 @@ bool X11Platform::DispatchOwnMove(XEvent& event) {
     const TPoint root{event.xmotion.x_root - ownMove_->grabOffset.x,
                       event.xmotion.y_root - ownMove_->grabOffset.y};
     if (root == w->rootPos) return true;
-    w->rootPos = root;
-    w->pendingMoves.push_back(root);
+    // Not a request of the toolkit's: the system moves the window, and the
+    // server's notification of it tells the toolkit.
+    w->rootPos = w->askedRoot = root;
     XMoveWindow(display_, w->xid, root.x, root.y);
-    events_->WindowMoved(w->id, FromRoot(root));
     return true;
 }
 
-X11Window* X11Platform::FindByFrame(Window frame) {
-    for (const auto& [id, window] : windows_)
-        if (window->frame != 0 && window->frame == frame) return window.get();
-    return nullptr;
-}
-
-void X11Platform::TrackFrame(X11Window& w, const XReparentEvent& event) {
-    if (w.frame != 0) XSelectInput(display_, w.frame, NoEventMask);
-    w.frame = event.parent == root_ ? 0 : event.parent;
-    w.offsetInFrame = {event.x, event.y};
-    w.frameOnRoot = false;
-    if (w.frame != 0) {
-        Window rootReturn = 0, parent = 0, *children = nullptr;
-        unsigned int count = 0;
-        if (XQueryTree(display_, w.frame, &rootReturn, &parent, &children, &count))
-            w.frameOnRoot = parent == root_;
-        if (children != nullptr) XFree(children);
-    }
-    // Some window managers tell the client nothing until a move has ended;
-    // the frame's own notifications come with every step.
-    if (w.frame != 0) XSelectInput(display_, w.frame, StructureNotifyMask);
-}
-
-bool X11Platform::DispatchToFrame(X11Window& w, const XEvent& event) {
-    if (event.type == DestroyNotify) {
-        w.frame = 0;
-        return false;
-    }
-    if (event.type != ConfigureNotify || !w.frameOnRoot) return false;
-    const XConfigureEvent& e = event.xconfigure;
-    bool reported = false;
-    NoteRootPosition(w, {e.x + e.border_width + w.offsetInFrame.x, e.y + e.border_width + w.offsetInFrame.y},
-                     reported);
-    return reported;
-}
-
-// Positions the window takes come in the order it takes them, once each;
-// those we asked for are crossed off, anything else is a move by the system.
-// Each position must be heard of from one source only: a place revisited
-// would otherwise cross off a later request of ours too early.
-void X11Platform::NoteRootPosition(X11Window& w, TPoint root, bool& reported) {
-    auto own = std::find(w.pendingMoves.begin(), w.pendingMoves.end(), root);
-    if (own != w.pendingMoves.end()) {
-        w.pendingMoves.erase(w.pendingMoves.begin(), own + 1);
-        return;
-    }
-    if (!w.pendingMoves.empty() || systemMove_ != w.id) return;
-    reported |= TakeSystemPosition(w, root);
-}
-
-bool X11Platform::TakeSystemPosition(X11Window& w, TPoint root) {
-    if (root == w.rootPos) return false;
+void X11Platform::ReportPlace(X11Window& w, TPoint root) {
     w.rootPos = root;
-    events_->WindowMoved(w.id, FromRoot(root));
+    events_->WindowPlaced(w.id, FromRoot(root));
+}
+
+// One notification answers each move: while the window sits on the root,
+// the server's own; inside a window manager's frame, the manager's
+// synthetic one in root coordinates, which it sends for every request, also
+// one it refuses or changes (the server's are then relative to the frame).
+bool X11Platform::DispatchConfigure(X11Window& w, const XConfigureEvent& event) {
+    const bool synthetic = event.send_event != 0;
+    if (synthetic != w.inFrame) return false;
+    ReportPlace(w, {event.x, event.y});
+    return true;
+}
+
+bool X11Platform::DispatchReparent(X11Window& w, const XReparentEvent& event) {
+    w.inFrame = event.parent != root_;
+    if (w.inFrame) return false;
+    // Back on the root (its window manager has gone): where it was put.
+    ReportPlace(w, {event.x, event.y});
     return true;
 }
 
 void X11Platform::EndSystemMove(X11Window& w) {
     if (systemMove_ != w.id) return;
     systemMove_.reset();
-    // The window manager grabs keyboard and pointer while it moves the
-    // window, so none of our own moves can be in flight here: the server's
-    // place is the truth, and a request never confirmed is history.
-    w.pendingMoves.clear();
     Window child = 0;
     int x = 0, y = 0;
-    if (XTranslateCoordinates(display_, w.xid, root_, 0, 0, &x, &y, &child))
-        TakeSystemPosition(w, {x, y});
+    if (XTranslateCoordinates(display_, w.xid, root_, 0, 0, &x, &y, &child) &&
+        TPoint{x, y} != w.rootPos)
+        ReportPlace(w, {x, y});
+}
+
+void X11Platform::ReportUnchangedPlaces(bool& reported) {
+    for (const auto& [id, root] : std::exchange(unchangedPlaces_, {}))
+        if (Find(id) != nullptr) {
+            events_->WindowPlaced(id, FromRoot(root));
+            reported = true;
+        }
 }
 
 void X11Platform::PaintDirtyWindows(bool& reported) {

@@ -32,6 +32,31 @@ TEST(VirtualKeyFromKeysym, MapsKeysTheProgramAndTheToolkitReadToWindowsCodes) {
         EXPECT_EQ(VirtualKeyFromKeysym(c.keysym), c.vk) << "keysym 0x" << std::hex << c.keysym;
 }
 
+TEST(KeysymOfPress, KeypadGivesDigitsOnlyWithNumLockAndWithoutShift) {
+    struct Case {
+        unsigned long level0, level1;
+        bool numLock, shift;
+        Word vk;
+    };
+    const Case cases[] = {
+        // NumLock on: KP_4 and KP_8 are digits, which move nothing.
+        {XK_KP_Left, XK_KP_4, true, false, 0x64},
+        {XK_KP_Up, XK_KP_8, true, false, 0x68},
+        {XK_KP_Delete, XK_KP_Decimal, true, false, 0x6E},
+        // NumLock off, or Shift reversing it: the arrows.
+        {XK_KP_Left, XK_KP_4, false, false, VK_LEFT},
+        {XK_KP_Up, XK_KP_8, true, true, VK_UP},
+        // Keys outside the keypad keep their unshifted level either way.
+        {XK_Left, NoSymbol, true, false, VK_LEFT},
+        {XK_a, XK_A, true, false, 'A'},
+        {XK_Tab, XK_ISO_Left_Tab, true, true, VK_TAB},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(VirtualKeyFromKeysym(KeysymOfPress(c.level0, c.level1, c.numLock, c.shift)), c.vk)
+            << "keysyms 0x" << std::hex << c.level0 << "/0x" << c.level1 << " numlock " << c.numLock
+            << " shift " << c.shift;
+}
+
 TEST(ShiftStateFromMask, TakesShiftControlAltAndTheHeldButtons) {
     struct Case {
         unsigned int mask;
