@@ -554,13 +554,14 @@ void WindowManagerReplaced(Desktop* screen, const Options& options) {
     s.WaitUntil([&] { return !manager().empty() && manager() != before; }, Ms(10000),
                 "the new window manager");
     // Taken on: in a frame of the new manager's, shown.
+    const auto ended = [&] { return run.program.ExitCode().has_value(); };
     s.WaitUntil([&] {
-        const Window now = frame();
-        return now != s.Root() && now != oldFrame && s.Viewable(run.window);
+        const Window now = ended() ? 0 : frame();
+        return ended() || (now != s.Root() && now != oldFrame && s.Viewable(run.window));
     }, Ms(5000), "the new window manager to take the ruler on");
-    if (const auto code = run.program.ExitCode())
-        Expect(false, "the ruler ended with its window manager (" + std::to_string(*code) +
-                          "): " + run.program.Stderr());
+    if (ended())
+        Expect(false, "the ruler ended with its window manager (" +
+                          std::to_string(*run.program.ExitCode()) + "): " + run.program.Stderr());
     s.WaitUntil([&] { return s.HasState(run.window, "_NET_WM_STATE_ABOVE"); }, Ms(3000),
                 "the above state under the new window manager");
     const auto opacity = s.Cardinals(run.window, "_NET_WM_WINDOW_OPACITY");

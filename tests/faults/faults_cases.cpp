@@ -243,24 +243,52 @@ void PressTimes(Desktop& screen, unsigned long key, int times) {
     for (int i = 0; i < times; ++i) screen.Chord({XK_Shift_L}, key);
 }
 
+// Waits until the ruler has handled every key sent so far, also while it is
+// off every screen: a tick move reshapes the window, and the shape's
+// notification comes after the moves of the keys before it.
+void WaitAllHandled(RulerRun& run, const std::string& after) {
+    Desktop& screen = run.screen;
+    int shapeEvent = 0, shapeError = 0;
+    Expect(XShapeQueryExtension(screen.Dpy(), &shapeEvent, &shapeError) != 0, "no SHAPE extension");
+    XShapeSelectInput(screen.Dpy(), run.window, ShapeNotifyMask);
+    for (const unsigned long key : {XK_Right, XK_Left}) {
+        screen.Events().clear();
+        screen.Chord({XK_Control_L}, key);
+        screen.WaitUntil([&] {
+            return std::any_of(screen.Events().begin(), screen.Events().end(), [&](const XEvent& e) {
+                return e.type == shapeEvent + ShapeNotify && e.xany.window == run.window;
+            });
+        }, Ms(3000), "the ruler to handle the keys after " + after);
+    }
+}
+
+// The window stops at the farthest place X can hold, off every screen, and
+// nothing wraps round to the far side. That place is where the system has
+// the window, so the keys go on from it.
 void FarOffScreen(Desktop* desktop, const Options& options) {
     Desktop& screen = *desktop;
     RulerRun run(screen, options);
     run.WaitActive();
     const Point start = run.Pos();
-    // Far enough that the form's position passes the 16-bit edge by 1000.
+    // Far enough that the keys would pass the 16-bit edge by 1000.
     const int right = (kXMax - start.x) / 10 + 100;
     PressTimes(screen, XK_Right, right);
     run.WaitPos({kXMax, start.y}, std::to_string(right) + " Shift+Right");
-    PressTimes(screen, XK_Left, right);
-    run.WaitPos(start, "as many Shift+Left");
+    WaitAllHandled(run, "the keys to the right");
+    // From the edge, the steps it takes to get back (the steps past the edge
+    // are not owed).
+    const int left = (kXMax - start.x) / 10;
+    PressTimes(screen, XK_Left, left);
+    run.WaitPos({kXMax - 10 * left, start.y}, std::to_string(left) + " Shift+Left");
 
-    const int up = (start.y - kXMin) / 10 + 100;
+    const Point back = run.Pos();
+    const int up = (back.y - kXMin) / 10 + 100;
     PressTimes(screen, XK_Up, up);
-    run.WaitPos({start.x, kXMin}, std::to_string(up) + " Shift+Up");
-    PressTimes(screen, XK_Down, up);
-    run.WaitPos(start, "as many Shift+Down");
-
+    run.WaitPos({back.x, kXMin}, std::to_string(up) + " Shift+Up");
+    WaitAllHandled(run, "the keys up");
+    const int down = (back.y - kXMin) / 10;
+    PressTimes(screen, XK_Down, down);
+    run.WaitPos({back.x, kXMin + 10 * down}, std::to_string(down) + " Shift+Down");
     screen.Chord({XK_Control_L}, XK_Right);
     run.WaitTick(e2e::kTickStart + 1, "Ctrl+Right back on the screen");
 }
