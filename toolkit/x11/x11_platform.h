@@ -22,6 +22,7 @@
 #include <X11/Xutil.h>
 #include <X11/Xft/Xft.h>
 
+#include <future>
 #include <map>
 #include <memory>
 #include <optional>
@@ -56,7 +57,7 @@ constexpr unsigned long kMotifFunctionClose = 32;
 
 class FontCache {
 public:
-    FontCache(Display* display, int screen) : display_(display), screen_(screen) {}
+    FontCache(Display* display, int screen);
     FontCache(const FontCache&) = delete;
     FontCache& operator=(const FontCache&) = delete;
     ~FontCache();
@@ -67,9 +68,12 @@ public:
     TSize Extent(XftFont* font, std::string_view text) const;
 
 private:
+    void WaitForConfiguration();
+
     Display* display_;
     int screen_;
     std::map<std::string, XftFont*> fonts_;
+    std::future<void> configuration_;
 };
 
 // Draws into a back pixmap, clipped to the rectangle being painted.

@@ -1,11 +1,8 @@
 #include "x11_platform.h"
 
-#include "x11_fontmatch.h"
-
-#include <cstdlib>
+#include <future>
 #include <stdexcept>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <system_error>
 
 namespace tk::x11 {
 
@@ -15,70 +12,7 @@ std::string FontKey(const TFont& font) {
     return font.Name + '/' + std::to_string(font.Height) + (font.Bold ? "/bold" : "/regular");
 }
 
-bool SameAsAtBuild(const std::string& path, const struct stat* now) {
-    for (const FontDirStamp& stamp : FontDirsAtBuild()) {
-        if (stamp.Path != path) continue;
-        if (now == nullptr) return stamp.Seconds == -1;
-        return stamp.Seconds == now->st_mtim.tv_sec && stamp.Nanoseconds == now->st_mtim.tv_nsec;
-    }
-    // Not seen by the build: only a directory that does not exist is harmless.
-    return now == nullptr;
-}
-
-bool DirUnchanged(const std::string& path) {
-    struct stat info {};
-    return SameAsAtBuild(path, stat(path.c_str(), &info) == 0 ? &info : nullptr);
-}
-
-// The running user's own font and configuration places, which the build
-// (another user, another machine) may not have seen; found from HOME, as
-// fontconfig itself finds them.
-bool UserDirsUnchanged() {
-    const char* homeVariable = std::getenv("HOME");
-    if (homeVariable == nullptr) return true;
-    const std::string home = homeVariable;
-    for (const char* below : {"/.local/share/fonts", "/.fonts", "/.config/fontconfig"})
-        if (!DirUnchanged(home + below)) return false;
-    return true;
-}
-
-// The face the build matched for this font, opened without loading
-// fontconfig's configuration; null when the build did not ask for it or its
-// file is gone.
-XftFont* OpenPrematched(Display* display, int screen, const TFont& font, double pixelSize) {
-    static const bool usable = FontSetupUnchangedSinceBuild();
-    if (!usable) return nullptr;
-    const auto unparsed = PrematchedFace(font.Name, pixelSize, font.Bold);
-    if (!unparsed) return nullptr;
-    const std::string text(*unparsed);
-    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(text.c_str()));
-    if (pattern == nullptr) return nullptr;
-    FcChar8* file = nullptr;
-    if (FcPatternGetString(pattern, FC_FILE, 0, &file) != FcResultMatch ||
-        access(reinterpret_cast<const char*>(file), R_OK) != 0) {
-        FcPatternDestroy(pattern);
-        return nullptr;
-    }
-    // The display's part of the match (resolution, subpixel order, X
-    // resources), as XftFontMatch adds it.
-    XftDefaultSubstitute(display, screen, pattern);
-    XftFont* opened = XftFontOpenPattern(display, pattern); // owns the pattern from here
-    if (opened == nullptr) FcPatternDestroy(pattern);
-    return opened;
-}
-
-} // namespace
-
-bool FontSetupUnchangedSinceBuild() {
-    for (const FontDirStamp& stamp : FontDirsAtBuild())
-        if (!DirUnchanged(std::string(stamp.Path))) return false;
-    return UserDirsUnchanged();
-}
-
-namespace {
-
 XftFont* OpenFont(Display* display, int screen, const TFont& font, double pixelSize) {
-    if (XftFont* prematched = OpenPrematched(display, screen, font, pixelSize)) return prematched;
     // Xft asks fontconfig for the best match: the face itself, or its
     // configured substitute at the same size and weight.
     return XftFontOpen(display, screen, XFT_FAMILY, XftTypeString, font.Name.c_str(),
@@ -87,16 +21,39 @@ XftFont* OpenFont(Display* display, int screen, const TFont& font, double pixelS
                        True, nullptr);
 }
 
+// fontconfig reads its whole configuration (dozens of XML files) and its
+// caches before the first match; that is most of what a start costs beyond
+// the X calls, so it is done beside them, on a thread that touches nothing
+// but fontconfig, while the window description and the pictures are read.
+// Without a thread to be had, the first font loads it as before.
+std::future<void> LoadConfiguration() {
+    const auto load = [] { FcInit(); };
+    try {
+        return std::async(std::launch::async, load);
+    } catch (const std::system_error&) {
+        return std::async(std::launch::deferred, load);
+    }
+}
+
 } // namespace
 
+FontCache::FontCache(Display* display, int screen)
+    : display_(display), screen_(screen), configuration_(LoadConfiguration()) {}
+
 FontCache::~FontCache() {
+    WaitForConfiguration();
     for (const auto& [key, font] : fonts_)
         XftFontClose(display_, font);
+}
+
+void FontCache::WaitForConfiguration() {
+    if (configuration_.valid()) configuration_.get();
 }
 
 XftFont* FontCache::Get(const TFont& font) {
     const std::string key = FontKey(font);
     if (auto found = fonts_.find(key); found != fonts_.end()) return found->second;
+    WaitForConfiguration();
     // A negative height is the character height, which is the em size; a
     // positive one is the whole cell, which the em size is scaled down to.
     const int height = font.Height == 0 ? 13 : font.Height;
@@ -115,6 +72,7 @@ XftFont* FontCache::Get(const TFont& font) {
 
 XftFont* FontCache::Get(const std::string& pattern) {
     if (auto found = fonts_.find(pattern); found != fonts_.end()) return found->second;
+    WaitForConfiguration();
     XftFont* opened = XftFontOpenName(display_, screen_, pattern.c_str());
     if (opened == nullptr) throw std::runtime_error("no font found for \"" + pattern + "\"");
     fonts_[pattern] = opened;
