@@ -24,7 +24,9 @@ fi
 runs=${1:-10}
 [ "$runs" -ge 1 ] || { echo "run-bench.sh: RUNS must be at least 1" >&2; exit 2; }
 
-"$root/cmake/install-packages.sh" "$root/cmake/packages-debian.txt" "$root/bench/packages-debian.txt"
+"$root/cmake/install-packages.sh" "$root/cmake/packages-build.txt" \
+  "$root/cmake/packages-virtual-display.txt" "$root/cmake/packages-test.txt" \
+  "$root/bench/packages-debian.txt"
 
 echo "== building the Linux and Windows programs and the probe"
 cmake --preset linux -G Ninja >/dev/null

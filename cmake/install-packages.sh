@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
-# Installs the Debian packages of the given lists (cmake/packages-debian.txt
-# when none is given) that are not installed yet. Used by ./test, ./run and
-# the bench; does nothing when all are there.
+# Installs the Debian packages of the given lists that are not installed
+# yet; with none given, those of every list ./test reads. Used by ./test,
+# ./run and the bench; does nothing when all are there.
+#   packages-build.txt            building and running the Linux ruler
+#   packages-virtual-display.txt  ./run's virtual display and screenshot
+#   packages-test.txt             the tests, the Windows build, the
+#                                 sanitizers, the fuzzers, the static checks
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-[ $# -gt 0 ] || set -- "$here/packages-debian.txt"
+[ $# -gt 0 ] ||
+  set -- "$here/packages-build.txt" "$here/packages-virtual-display.txt" "$here/packages-test.txt"
 
 missing=()
 for list in "$@"; do
