@@ -3,6 +3,30 @@
 
 #include "toolkit/Application.h"
 
-int main() {
+namespace {
+
+int Run() {
     return tk::RunProgram(tk::CreateNativePlatform, UlmekRulerMain);
 }
+
+} // namespace
+
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+// A GUI-subsystem program, so WinMain: the entry that the startup code of
+// every Windows toolchain calls for one without further linker options,
+// Visual Studio's directly and MinGW-w64's through the main of its runtime.
+// The arguments are of no use: the program takes none, and the window
+// system is reached through the module handle.
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+    return Run();
+}
+#else
+int main() {
+    return Run();
+}
+#endif
