@@ -1,4 +1,5 @@
 // The process: the native window system around the program's own start.
+#include "Resources.h"
 #include "UlmekRuler.h"
 
 #include "toolkit/Application.h"
@@ -6,7 +7,7 @@
 namespace {
 
 int Run() {
-    return tk::RunProgram(tk::CreateNativePlatform, UlmekRulerMain);
+    return tk::RunProgram(tk::CreateNativePlatform, UlmekRulerMain, MainIconFile());
 }
 
 } // namespace

@@ -1,7 +1,6 @@
 #include "Application.h"
 
 #include "Dialogs.h"
-#include "Embedded.h"
 #include "Geometry.h"
 #include "Messages.h"
 #include "Streams.h"
@@ -146,12 +145,13 @@ class TApplication::Router final : public PlatformEvents {
     TCursor cursor_ = crDefault;
 };
 
-TApplication::TApplication(std::unique_ptr<Platform> platform)
+TApplication::TApplication(std::unique_ptr<Platform> platform,
+                           std::span<const std::uint8_t> iconFile)
     : platform_(std::move(platform)), router_(std::make_unique<Router>(*this)),
       tooltips_(*platform_) {
     Application = this;
     platform_->Attach(*router_);
-    platform_->SetApplicationIcon(ReadIconFile(MainIconResource()));
+    if (!iconFile.empty()) platform_->SetApplicationIcon(ReadIconFile(iconFile));
 }
 
 TApplication::~TApplication() {
@@ -287,10 +287,10 @@ void ReleaseCapture() {
 }
 
 int RunProgram(const std::function<std::unique_ptr<Platform>()>& makePlatform,
-               const std::function<void()>& programMain) {
+               const std::function<void()>& programMain, std::span<const std::uint8_t> iconFile) {
     std::unique_ptr<TApplication> app;
     try {
-        app = std::make_unique<TApplication>(makePlatform());
+        app = std::make_unique<TApplication>(makePlatform(), iconFile);
     } catch (const std::exception& error) {
         // No application to show a box with: stderr is all there is.
         std::fprintf(stderr, "ulmekruler: %s\n", error.what());

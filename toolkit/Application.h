@@ -11,6 +11,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,9 @@ template <class F> const FormClass& FormClassOf();
 
 class TApplication final : public TComponent {
   public:
-    explicit TApplication(std::unique_ptr<Platform> platform);
+    // The icon file's images become the application's icon (none when empty).
+    explicit TApplication(std::unique_ptr<Platform> platform,
+                          std::span<const std::uint8_t> iconFile = {});
     ~TApplication() override;
 
     // Runs the platform's optional start-up hook; none is installed.
@@ -88,9 +91,11 @@ extern TApplication* Application;
 void ReleaseCapture();
 
 // The process around a program's entry: brings up the platform and the
-// application object, runs programMain, and tears everything down. Returns
-// the exit code: 0 after a normal close, 1 when start-up failed.
+// application object with the program's icon, runs programMain, and tears
+// everything down. Returns the exit code: 0 after a normal close, 1 when
+// start-up failed.
 int RunProgram(const std::function<std::unique_ptr<Platform>()>& makePlatform,
-               const std::function<void()>& programMain);
+               const std::function<void()>& programMain,
+               std::span<const std::uint8_t> iconFile = {});
 
 } // namespace tk

@@ -1,5 +1,6 @@
 #include "ruler/ruler_fixture.h"
 
+#include "app/Resources.h"
 #include "app/UlmekRuler.h"
 #include "toolkit/Application.h"
 
@@ -13,7 +14,7 @@ int RulerTest::RunRuler(const std::function<void()>& during) {
     });
     exitCode =
         tk::RunProgram([this] { return std::make_unique<tk::headless::HeadlessPlatform>(desktop); },
-                       UlmekRulerMain);
+                       UlmekRulerMain, MainIconFile());
     return exitCode;
 }
 

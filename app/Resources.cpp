@@ -1,11 +1,11 @@
-// The program's linked-in resources, as the toolkit asks for them.
-#include "toolkit/Embedded.h"
+// The program's linked-in resources.
+#include "Resources.h"
 
 namespace embedded {
 extern const unsigned char main_icon[];
 extern const std::size_t main_icon_size;
 } // namespace embedded
 
-std::span<const std::uint8_t> tk::MainIconResource() {
+std::span<const std::uint8_t> MainIconFile() {
     return {embedded::main_icon, embedded::main_icon_size};
 }
