@@ -93,8 +93,45 @@ INSTANTIATE_TEST_SUITE_P(
                       StartCase{{0, 0, 1920, 1080}, {693, 508}},
                       StartCase{{0, 0, 3840, 1080}, {1653, 508}},
                       StartCase{{0, 0, 500, 60}, {0, 0}},
-                      // A second monitor left of the primary one: not centred on it.
-                      StartCase{{-1920, 0, 3840, 1080}, {1653, 508}}));
+                      // A second monitor left of the primary one: the same place
+                      // from the primary's corner, not centred on either.
+                      StartCase{{-1920, 0, 3840, 1080}, {1653, 508}},
+                      // A second monitor above the primary one.
+                      StartCase{{0, -1080, 1920, 2160}, {693, 1048}}));
+
+// Two 1920 by 1080 monitors side by side, the primary on the right: the
+// virtual screen starts 1920 pixels left of the primary's corner. The ruler
+// is centred on the virtual screen's size measured from the primary's
+// corner, so it straddles the primary's right edge. Centred on the desktop
+// it would lie from -267 across both monitors, centred on the primary alone
+// from 693 in the middle of it.
+class PrimaryOnTheRightTest : public RulerTest {
+  protected:
+    PrimaryOnTheRightTest() : RulerTest({-1920, 0, 3840, 1080}) {}
+};
+
+TEST_F(PrimaryOnTheRightTest, RulerStraddlesThePrimarysRightEdge) {
+    RunRuler([&] {
+        FinishFade();
+        ASSERT_EQ(RulerWindow().rect.left, 1653);
+        ASSERT_EQ(RulerWindow().rect.top, 508);
+        const auto desktopColour = tk::headless::Desktop::kBackground;
+        // The tab's body, on the primary monitor at 1653 + 8.
+        const auto tab = desktop.ScreenPixel({1661, 563});
+        ASSERT_TRUE(tab.has_value());
+        EXPECT_NE(*tab, desktopColour);
+        // The readout's end lies past the primary's right edge, which is the
+        // virtual screen's too: no monitor shows it.
+        EXPECT_FALSE(desktop.ScreenPixel({1653 + 290, 520}).has_value());
+        // Where a ruler centred on the desktop or on the primary would show
+        // its bar, the desktop shows.
+        for (const TPoint bar : {TPoint{-267 + 400, 548}, TPoint{693 + 400, 548}})
+            EXPECT_EQ(desktop.ScreenPixel(bar), desktopColour) << bar.x;
+        // The monitor left of the primary shows only the desktop.
+        EXPECT_EQ(desktop.ScreenPixel({-1, 540}), desktopColour);
+        EXPECT_FALSE(desktop.ScreenPixel({-1921, 540}).has_value());
+    });
+}
 
 class FadeTest : public RulerTest {};
 

@@ -162,8 +162,9 @@ void Desktop::Flush() {
     }
 }
 
-TColor Desktop::ScreenPixel(TPoint screen) {
+std::optional<TColor> Desktop::ScreenPixel(TPoint screen) {
     Flush();
+    if (!virtualScreen_.Contains(screen)) return std::nullopt;
     TColor colour = kBackground;
     for (WindowId id : StackingOrder()) {
         const Window& w = Get(id);

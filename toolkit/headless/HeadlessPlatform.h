@@ -149,7 +149,10 @@ class Desktop {
     const Tooltip& CurrentTooltip() const { return tooltip_; }
     std::size_t RunningTimers() const { return timers_.size(); }
     std::uint64_t Now() const { return now_; }
-    TColor ScreenPixel(TPoint screen);
+    // What the monitors show at a point, or nothing when no monitor shows
+    // it (off the virtual screen, as a window partly off it is).
+    std::optional<TColor> ScreenPixel(TPoint screen);
+    const TRect& VirtualScreen() const { return virtualScreen_; }
 
     // --- injected input ----------------------------------------------------------
     void KeyDown(Word key, TShiftState shift = 0);
