@@ -2,6 +2,8 @@
 // and the drag.
 #include "ruler/ruler_fixture.h"
 
+#include "toolkit/Tooltips.h"
+
 using namespace tk;
 
 namespace {
@@ -57,7 +59,8 @@ TEST_F(MouseTest, TooltipSitsBelowThePointerAndHidesOnTimeKeysAndLeaving) {
         desktop.Advance(500);
         ASSERT_TRUE(desktop.CurrentTooltip().visible);
         EXPECT_EQ(desktop.CurrentTooltip().position.x, pointer.x);
-        EXPECT_GT(desktop.CurrentTooltip().position.y, pointer.y);
+        EXPECT_EQ(desktop.CurrentTooltip().position.y,
+                  pointer.y + TooltipController::kOffsetBelowPointer);
         desktop.Advance(2499);
         EXPECT_TRUE(desktop.CurrentTooltip().visible);
         desktop.Advance(1);
@@ -90,6 +93,61 @@ TEST_F(MouseTest, TooltipSitsBelowThePointerAndHidesOnTimeKeysAndLeaving) {
         desktop.SetApplicationActive(true);
         FinishFade();
         EXPECT_EQ(desktop.RunningTimers(), 0u) << "no timer left running when idle";
+    });
+}
+
+TEST_F(MouseTest, EveryMoveOverTheControlRestartsTheWaitForTheTooltip) {
+    RunRuler([&] {
+        const TPoint centre = Centre(*MainForm->labelFastRight);
+        desktop.MouseMove(centre);
+        // Four moves 400 ms apart: 1600 ms over the label, never 500 at rest.
+        for (int i = 1; i <= 4; ++i) {
+            desktop.Advance(400);
+            ASSERT_FALSE(desktop.CurrentTooltip().visible) << "move " << i;
+            desktop.MouseMove({centre.x + i, centre.y});
+        }
+        const TPoint rest{centre.x + 4, centre.y};
+        desktop.Advance(499);
+        EXPECT_FALSE(desktop.CurrentTooltip().visible);
+        desktop.Advance(1);
+        ASSERT_TRUE(desktop.CurrentTooltip().visible);
+        // Placed by where the pointer rests, not where it came in.
+        EXPECT_EQ(desktop.CurrentTooltip().position,
+                  (TPoint{rest.x, rest.y + TooltipController::kOffsetBelowPointer}));
+    });
+}
+
+TEST_F(MouseTest, AnyButtonPressOrReleaseHidesTheTooltipUntilThePointerLeaves) {
+    struct Case {
+        const char* name;
+        std::function<void(TPoint)> input;
+    };
+    const Case cases[] = {
+        {"a press of the right button", [&](TPoint p) { desktop.MouseDown(mbRight, p); }},
+        {"a press of the middle button", [&](TPoint p) { desktop.MouseDown(mbMiddle, p); }},
+        {"a release", [&](TPoint p) { desktop.MouseUp(mbRight, p); }},
+        {"a key-up", [&](TPoint) { desktop.KeyUp(VK_SHIFT); }},
+    };
+    RunRuler([&] {
+        FinishFade();
+        // "Exit" would end the program; the logo takes no press but the left
+        // button's click, so the others leave everything as it was.
+        const TPoint logo = Centre(*MainForm->labelInfo);
+        for (const Case& c : cases) {
+            desktop.MouseMove(Screen({400, 40}));
+            desktop.MouseMove(logo);
+            desktop.Advance(500);
+            ASSERT_TRUE(desktop.CurrentTooltip().visible) << c.name;
+            c.input(logo);
+            EXPECT_FALSE(desktop.CurrentTooltip().visible) << c.name;
+            // Resting on after it: no second showing, the timer is not
+            // armed again by the input.
+            desktop.Advance(3000);
+            EXPECT_FALSE(desktop.CurrentTooltip().visible) << c.name;
+            desktop.MouseUp(mbRight, logo);
+            desktop.MouseUp(mbMiddle, logo);
+        }
+        EXPECT_EQ(desktop.CallCount(headless::Op::NewDialog), 0);
     });
 }
 
