@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -107,7 +108,15 @@ void ServerGone(Desktop*, const Options& options) {
     const std::string message = program.Stderr();
     std::printf("  ended %ld ms after the server, code %d, stderr: %s", tookMs, *code, message.c_str());
     Expect(*code == 1, "exit code " + std::to_string(*code));
-    Expect(!message.empty(), "no message on stderr");
+    // Xlib's own words, which name the connection to the X server that
+    // failed: "XIO: fatal IO error 11 (...) on X server ":2"" or "X
+    // connection to :2 broken (explicit kill or server shutdown).".
+    const char* display = std::getenv("DISPLAY");
+    Expect(display != nullptr, "no DISPLAY in the harness's environment");
+    const bool namesServer = message.find("on X server \"" + std::string(display) + "\"") != std::string::npos ||
+                             message.find("X connection to " + std::string(display) + " broken") != std::string::npos;
+    Expect(namesServer, "stderr does not say the connection to the X server " + std::string(display) +
+                            " failed: \"" + message + "\"");
     Expect(tookMs < 2000, "took " + std::to_string(tookMs) + " ms to notice");
 }
 
