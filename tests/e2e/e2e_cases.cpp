@@ -7,7 +7,10 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <poll.h>
 
@@ -88,38 +91,70 @@ void Identity(Desktop* screen, const Options& options) {
 
 void Opacity(Desktop* screen, const Options& options) {
     Expect(screen->CompositorRunning(), "this case runs with a compositor");
+    // Every change of the property after the harness began to watch the
+    // window is one notification, and its value then is recorded.
+    screen->WatchFromBirth("_NET_WM_WINDOW_OPACITY");
     RulerRun run(*screen, options);
-    // Values from the creation on, logged by the screen's watch on new windows.
-    std::vector<unsigned long> values;
+    const auto birth = screen->ValueAtBirth(run.window);
+    Expect(birth.has_value(), "the harness did not see the ruler's window made");
+    const auto step = [](unsigned long value) { return value / (8 * 0x01010101UL); };
+    const unsigned long atBirth = birth->empty() ? 0 : static_cast<unsigned long>((*birth)[0]) & 0xFFFFFFFFUL;
+    Expect(atBirth % (8 * 0x01010101UL) == 0 && atBirth <= kOpaque216,
+           "the opacity was " + std::to_string(atBirth) + " when the window was made");
+    // Unset at birth, the first change sets it to 0 before the first map;
+    // then one change of +8 per step up to 216, which is step 27.
+    const std::size_t expected = (birth->empty() ? 1 : 0) + (27 - step(atBirth));
+    const Atom opacity = screen->AtomOf("_NET_WM_WINDOW_OPACITY");
     auto current = [&] {
         const auto v = screen->Cardinals(run.window, "_NET_WM_WINDOW_OPACITY");
-        return v.empty() ? std::optional<unsigned long>{} : std::optional<unsigned long>(v[0] & 0xFFFFFFFFUL);
+        return v.empty() ? 0UL : static_cast<unsigned long>(v[0]) & 0xFFFFFFFFUL;
     };
-    const Atom opacity = screen->AtomOf("_NET_WM_WINDOW_OPACITY");
+    // Read at each notification: the value then, or a later one when the
+    // harness is slower than the fade.
+    std::vector<unsigned long> values;
     auto collect = [&] {
         auto& events = screen->Events();
         for (auto e = events.begin(); e != events.end();)
             if (e->type == PropertyNotify && e->xproperty.window == run.window && e->xproperty.atom == opacity) {
-                if (auto v = current(); v && (values.empty() || values.back() != *v)) values.push_back(*v);
+                values.push_back(current());
                 e = events.erase(e);
             } else {
                 ++e;
             }
-        return !values.empty() && values.back() == kOpaque216;
+        return values.size() >= expected;
     };
-    if (auto v = current()) values.push_back(*v);
-    screen->WaitUntil(collect, Ms(5000), "the opacity to reach 216");
-    Expect(values.size() >= 2 && values.front() < kOpaque216, "no rise of the opacity was seen");
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        Expect(values[i] % 0x01010101UL == 0, "opacity not a whole step: " + std::to_string(values[i]));
-        Expect(i == 0 || values[i] > values[i - 1], "the opacity fell");
+    auto seen = [&] {
+        std::string text;
+        for (unsigned long v : values) text += " " + std::to_string(step(v) * 8);
+        return std::to_string(values.size()) + " changes seen, after " + std::to_string(step(atBirth) * 8) +
+               " at birth:" + text;
+    };
+    try {
+        screen->WaitUntil(collect, Ms(5000), "");
+    } catch (const Failure& failure) {
+        throw Failure(std::string(failure.what()) + std::to_string(expected) + " changes of the opacity; " + seen());
     }
-    // It stays: no change in the next half second, which is many fade steps.
-    const auto quiet = Clock::now() + Ms(500);
-    while (Clock::now() < quiet) screen->Pump(quiet);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        // The i-th change (from 0) made the opacity this step, at least.
+        const unsigned long made = birth->empty() ? 8 * i : step(atBirth) * 8 + 8 * (i + 1);
+        Expect(values[i] % (8 * 0x01010101UL) == 0 && values[i] >= made * 0x01010101UL &&
+                   values[i] <= kOpaque216,
+               "change " + std::to_string(i + 1) + " is not a step of 8 on the way to 216; " + seen());
+    }
+    Expect(current() == kOpaque216, "the opacity is " + std::to_string(step(current()) * 8) + " after " +
+                                        std::to_string(expected) + " changes; " + seen());
+    // And it stays. Ten of the fade's periods pass, then a key the ruler
+    // must answer: a change the fade had made by then comes before it.
+    const auto later = Clock::now() + Ms(100);
+    while (Clock::now() < later) screen->Pump(later);
+    // (A move: at 216 the compositor blends the tick into what lies beneath.)
+    run.WaitActive();
+    const Point before = run.Pos();
+    screen->Chord({}, XK_Right);
+    run.WaitPos(Plus(before, 1, 0), "Right after the fade");
     collect();
-    Expect(values.back() == kOpaque216 && current() == kOpaque216, "the opacity moved after reaching 216");
-    std::printf("  opacity values seen: %zu, last 0x%lx\n", values.size(), values.back());
+    Expect(values.size() == expected, "the opacity changed after reaching 216; " + seen());
+    std::printf("  %s\n", seen().c_str());
 }
 
 // --- pixels ----------------------------------------------------------------
@@ -185,6 +220,25 @@ void ClickThrough(Desktop* screen, const Options& options) {
     screen->Click(band);
     got = WaitBackdropPress(*screen, backdrop, "a click on the tick then the band");
     Expect(got == band, "a press on the tick's body went through");
+
+    // Moved by ten, the tick takes its shape along: its old place is band
+    // again, its new body takes presses, its new cut corner lets them by.
+    run.WaitActive();
+    screen->Chord({XK_Shift_L, XK_Control_L}, XK_Right);
+    const int moved = kTickStart + 10;
+    run.WaitTick(moved, "Shift+Ctrl+Right");
+    for (Point client : {Point{kTickStart + 4, kTickTop + 8}, Point{moved + 15, kTickTop + 1}}) {
+        const Point at = run.At(client);
+        screen->Click(at, 3);
+        got = WaitBackdropPress(*screen, backdrop, "a click at " + Show(client) + " with the tick at " +
+                                                       std::to_string(moved));
+        Expect(got == at, "press at " + Show(got) + " for the see-through pixel " + Show(client) +
+                              " with the tick at " + std::to_string(moved));
+    }
+    screen->Click(run.At({moved + 4, kTickTop + 8}), 3);
+    screen->Click(band);
+    got = WaitBackdropPress(*screen, backdrop, "a click on the moved tick then the band");
+    Expect(got == band, "a press on the moved tick's body went through to " + Show(got));
 }
 
 // --- keys and labels -------------------------------------------------------
@@ -266,6 +320,57 @@ void ArrowLabels(Desktop* screen, const Options& options) {
 
 // --- dragging ----------------------------------------------------------------
 
+// Presses the left button on grip and creeps the pointer a pixel at a time
+// until the window follows. Whoever runs the move takes over from where the
+// pointer is when the program asks for it, which the harness cannot see,
+// and the window may still show an older place of the pointer than the
+// last. So one more step follows: of the places the creep passed, exactly
+// one puts the window, by the pointer's travel from it, where it then
+// shows. That is where the move took over; the window keeps the pointer's
+// offset from it for the rest of the drag. The pointer is left at the step.
+struct DragHold {
+    Point from;    // where the move took over
+    Point pointer; // where the pointer is now
+};
+
+DragHold BeginDrag(RulerRun& run, Point grip) {
+    Desktop& s = run.screen;
+    const Point start = run.Pos();
+    s.MoveTo(grip);
+    s.Button(1, true);
+    std::vector<Point> path{grip};
+    for (int step = 1; run.Pos() == start; ++step) {
+        Expect(step <= 40, "the window does not follow the pointer");
+        path.push_back(Plus(grip, step, 0));
+        s.MoveTo(path.back());
+        try {
+            s.WaitUntil([&] { return run.Pos() != start; }, Ms(250), "");
+        } catch (const Failure&) {
+        }
+    }
+    // Farther than the creep went, so that a window still showing an older
+    // step of it matches no place of the creep. Level: under Wine with
+    // openbox the move may take over a few pixels above or below the press
+    // (docs/windows.md), so the height is taken as the window shows it.
+    const Point probe = Plus(path.back(), 50, 0);
+    s.MoveTo(probe);
+    std::optional<Point> from;
+    Point seen;
+    try {
+        s.WaitUntil([&] {
+            seen = run.Pos();
+            for (Point candidate : path)
+                if (seen.x == start.x + probe.x - candidate.x) from = Point{candidate.x, probe.y - (seen.y - start.y)};
+            return from.has_value();
+        }, Ms(3000), "");
+    } catch (const Failure& failure) {
+        throw Failure(std::string(failure.what()) + "the window to follow the pointer to " + Show(probe) +
+                      " from one of the places it crept through, " + Show(grip) + " on; it is at " + Show(seen) +
+                      ", from " + Show(start));
+    }
+    return {*from, probe};
+}
+
 void Drag(Desktop* screen, const Options& options) {
     RulerRun run(*screen, options);
     Desktop& s = *screen;
@@ -274,45 +379,25 @@ void Drag(Desktop* screen, const Options& options) {
     const Picture readout = run.Readout();
     const Point start = run.Pos();
     const Point grip = run.At({450, 40});
-    s.MoveTo(grip);
-    s.Button(1, true);
-    // Whoever runs the move takes over from where the pointer is when the
-    // program asks for it, which the harness cannot see: creep a pixel at a
-    // time until the window follows, then the window must keep the pointer's
-    // place within it for the rest of the drag.
-    Point pointer = grip;
-    std::vector<Point> path{grip};
-    for (int step = 1; run.Pos() == start; ++step) {
-        Expect(step <= 20, "the window does not follow the pointer");
-        pointer = Plus(grip, step, 0);
-        path.push_back(pointer);
-        s.MoveTo(pointer);
-        try {
-            s.WaitUntil([&] { return run.Pos() != start; }, Ms(250), "the move to begin");
-        } catch (const Failure&) {
-        }
-    }
+    const DragHold hold = BeginDrag(run, grip);
+    Expect(hold.from.y == grip.y, "the move took over " + std::to_string(hold.from.y - grip.y) +
+                                      " pixels below the press");
     const Point travel{120, -70};
-    for (int step = 1; step <= 4; ++step) s.MoveTo(Plus(pointer, travel.x * step / 4, travel.y * step / 4));
+    for (int step = 1; step <= 4; ++step) s.MoveTo(Plus(hold.pointer, travel.x * step / 4, travel.y * step / 4));
     s.Button(1, false);
-    const Point end = Plus(pointer, travel.x, travel.y);
-    // The window ends where the pointer's travel from one of the places the
-    // move may have begun at puts it.
-    bool matched = false;
-    s.WaitUntil([&] {
-        const Point p = run.Pos();
-        for (Point from : path) matched |= p == Plus(start, end.x - from.x, end.y - from.y);
-        return matched;
-    }, Ms(3000), "the window to end the drag by the pointer's travel (at " + Show(run.Pos()) + ")");
+    const Point end = Plus(hold.pointer, travel.x, travel.y);
+    // Exactly where the pointer's travel from where the move took over puts it.
+    const Point dropped = Plus(start, end.x - hold.from.x, end.y - hold.from.y);
+    run.WaitPos(dropped, "the drag by " + Show(travel) + " from " + Show(hold.from));
     run.WaitTick(kTickStart, "the drag");
     Expect(run.Readout() == readout, "the readout changed in the drag");
     // Released: the pointer moves on alone, and the keys go on from here
     // once the move has let go of the keyboard.
-    const Point dropped = run.Pos();
     s.MoveTo(Plus(end, 150, 0));
     s.WaitUntilPolled([&] { return s.KeyboardFree(); }, Ms(3000), Ms(10), "the move to let go of the keyboard");
     s.Chord({}, XK_Right);
     run.WaitPos(Plus(dropped, 1, 0), "Right after the drag");
+    Expect(run.Pos() == Plus(dropped, 1, 0), "the window moved on alone after the drag");
 }
 
 // --- info box ----------------------------------------------------------------
@@ -322,19 +407,20 @@ struct Box {
     Rect outer;
 };
 
+// Its place on the screen is its frame's, title bar included.
+Box MeasureBox(Desktop& screen, Window window) {
+    const auto frame = screen.FrameExtents(window);
+    const Point client = screen.RootPos(window), size = screen.SizeOf(window);
+    return {window,
+            {client.x - static_cast<int>(frame[0]), client.y - static_cast<int>(frame[2]),
+             size.x + static_cast<int>(frame[0] + frame[1]), size.y + static_cast<int>(frame[2] + frame[3])}};
+}
+
 Box WaitBox(RulerRun& run) {
-    Box box;
-    run.screen.WaitUntil([&] { return (box.window = run.screen.FindViewable("Information", run.program.Pid())) != 0; },
+    Window window = 0;
+    run.screen.WaitUntil([&] { return (window = run.screen.FindViewable("Information", run.program.Pid())) != 0; },
                          Ms(5000), "the info box");
-    // Its place on the screen is its frame's, title bar included.
-    run.screen.WaitUntil([&] { return run.screen.Cardinals(box.window, "_NET_FRAME_EXTENTS").size() == 4 ||
-                                      !run.screen.WindowManagerRunning(); },
-                         Ms(3000), "the info box's frame");
-    const auto frame = run.screen.FrameExtents(box.window);
-    const Point client = run.screen.RootPos(box.window), size = run.screen.SizeOf(box.window);
-    box.outer = {client.x - static_cast<int>(frame[0]), client.y - static_cast<int>(frame[2]),
-                 size.x + static_cast<int>(frame[0] + frame[1]), size.y + static_cast<int>(frame[2] + frame[3])};
-    return box;
+    return MeasureBox(run.screen, window);
 }
 
 // Opened by a click on the logo; done once the box has the keyboard, so
@@ -354,13 +440,37 @@ void ExpectBackOnTop(RulerRun& run, Window box, const std::string& after) {
     run.WaitActive();
 }
 
-void ExpectPlacedOnRuler(RulerRun& run, const Box& box) {
+// Centred on the ruler, and kept from going past the primary monitor's
+// left and top edges (0 from its corner), not the desktop's. Waited for:
+// once the window manager tells the box's frame, the program places the
+// box again by its outer size.
+void ExpectPlacedOnRuler(RulerRun& run, Box& box) {
+    const Point o = PrimaryOrigin(run.screen);
     const Point r = run.Pos();
-    const Point expected{std::max(0, r.x + (kWidth - box.outer.width) / 2),
-                         std::max(0, r.y + (kHeight - box.outer.height) / 2)};
-    Expect(Point{box.outer.x, box.outer.y} == expected,
-           "box at " + Show({box.outer.x, box.outer.y}) + " (" + std::to_string(box.outer.width) + "x" +
-               std::to_string(box.outer.height) + "), expected " + Show(expected) + " for the ruler at " + Show(r));
+    Point expected;
+    try {
+        run.screen.WaitUntil([&] {
+            box = MeasureBox(run.screen, box.window);
+            expected = {o.x + std::max(0, r.x - o.x + (kWidth - box.outer.width) / 2),
+                        o.y + std::max(0, r.y - o.y + (kHeight - box.outer.height) / 2)};
+            return Point{box.outer.x, box.outer.y} == expected;
+        }, Ms(3000), "");
+    } catch (const Failure&) {
+        throw Failure("box at " + Show({box.outer.x, box.outer.y}) + " (" + std::to_string(box.outer.width) + "x" +
+                      std::to_string(box.outer.height) + "), expected " + Show(expected) + " for the ruler at " +
+                      Show(r) + " (primary monitor at " + Show(o) + ")");
+    }
+}
+
+// Moves the ruler by the arrow keys, ten at a time with Shift.
+void MoveByKeys(RulerRun& run, Point to) {
+    const Point from = run.Pos();
+    const int dx = to.x - from.x, dy = to.y - from.y;
+    for (int i = 0; i < std::abs(dx) / 10; ++i) run.screen.Chord({XK_Shift_L}, dx < 0 ? XK_Left : XK_Right);
+    for (int i = 0; i < std::abs(dx) % 10; ++i) run.screen.Chord({}, dx < 0 ? XK_Left : XK_Right);
+    for (int i = 0; i < std::abs(dy) / 10; ++i) run.screen.Chord({XK_Shift_L}, dy < 0 ? XK_Up : XK_Down);
+    for (int i = 0; i < std::abs(dy) % 10; ++i) run.screen.Chord({}, dy < 0 ? XK_Up : XK_Down);
+    run.WaitPos(to, "the arrow keys from " + Show(from));
 }
 
 void InfoBox(Desktop* screen, const Options& options) {
@@ -389,10 +499,22 @@ void InfoBox(Desktop* screen, const Options& options) {
     s.WaitUntil([&] { return s.IsActive(box.window); }, Ms(3000), "the box to keep the focus");
     s.Chord({}, XK_Escape);
     ExpectBackOnTop(run, box.window, "Esc");
+    // A key the ruler must answer once the box is gone: every press before
+    // it has been handled (or dropped) by the time its answer shows, so had
+    // one of them reached the ruler after the box, it shows now too.
+    s.Chord({XK_Control_L}, XK_Right);
+    try {
+        run.WaitTick(kTickStart + 1, "Ctrl+Right after the box");
+    } catch (const Failure& failure) {
+        const auto code = run.program.ExitCode();
+        Expect(!code.has_value(), "\"Exit\" ended the program while the box was up");
+        throw;
+    }
     Expect(!run.program.ExitCode().has_value(), "\"Exit\" ended the program while the box was up");
     Expect(run.Pos() == start, "the ruler moved while the box was up");
-    Expect(run.TickLeft() == kTickStart, "the tick moved while the box was up");
     Expect(s.FindViewable("Information", run.program.Pid()) == 0, "a second box opened");
+    s.Chord({XK_Control_L}, XK_Left);
+    run.WaitTick(kTickStart, "Ctrl+Left after the box");
 
     // The other three ways to close it.
     struct Way {
@@ -419,18 +541,34 @@ void InfoBoxAtTop(Desktop* screen, const Options& options) {
     RulerRun run(*screen, options);
     Desktop& s = *screen;
     run.WaitActive();
-    // Up against the top edge, centring gives the box a negative top: it
-    // becomes 0, and the left stays centred. (A negative left cannot be had
-    // by a click: the logo would be off the screen first.)
-    const Point start = run.Pos();
-    for (int i = 0; i < start.y / 10; ++i) s.Chord({XK_Shift_L}, XK_Up);
-    for (int i = 0; i < start.y % 10; ++i) s.Chord({}, XK_Up);
-    run.WaitPos({start.x, 0}, "the arrow keys");
+    // Up against the primary monitor's top edge, centring gives the box a
+    // negative top: it becomes 0, and the left stays centred.
+    const Point origin = PrimaryOrigin(s);
+    MoveByKeys(run, {run.Pos().x, origin.y});
     Box box = OpenInfoBox(run);
     ExpectPlacedOnRuler(run, box);
-    Expect(box.outer.y == 0, "the box's top is not at the screen's top");
+    Expect(box.outer.y == origin.y, "the box's top is not at the primary monitor's top, " + std::to_string(origin.y));
     s.Chord({}, XK_Return);
     ExpectBackOnTop(run, box.window, "Enter");
+}
+
+// With a monitor left of or above the primary one, the ruler can lie past
+// the primary's edges with its logo still on a screen: the box then stops
+// at the primary's left and top edges, not the desktop's.
+void InfoBoxPastPrimaryEdges(Desktop* screen, const Options& options) {
+    RulerRun run(*screen, options);
+    Desktop& s = *screen;
+    run.WaitActive();
+    const Point origin = PrimaryOrigin(s);
+    const bool left = origin.x >= 300, above = origin.y >= 100;
+    Expect(left || above, "this case needs a monitor left of or above the primary one");
+    MoveByKeys(run, {left ? origin.x - 300 : origin.x + 10, above ? origin.y - 30 : origin.y + 10});
+    Box box = OpenInfoBox(run);
+    ExpectPlacedOnRuler(run, box);
+    if (left) Expect(box.outer.x == origin.x, "the box's left is not the primary monitor's, " + std::to_string(origin.x));
+    if (above) Expect(box.outer.y == origin.y, "the box's top is not the primary monitor's, " + std::to_string(origin.y));
+    s.Chord({}, XK_Escape);
+    ExpectBackOnTop(run, box.window, "Esc");
 }
 
 void MinimiseRestore(Desktop* screen, const Options& options) {
@@ -527,7 +665,7 @@ void WindowManagerMove(Desktop* screen, const Options& options) {
     run.WaitPos(Plus(moved, 1, 0), "Right after the window manager's move");
     s.Chord({XK_Shift_L}, XK_Up);
     run.WaitPos(Plus(moved, 1, -10), "Shift+Up after the window manager's move");
-    const Box box = OpenInfoBox(run);
+    Box box = OpenInfoBox(run);
     ExpectPlacedOnRuler(run, box);
     s.Chord({}, XK_Escape);
     ExpectBackOnTop(run, box.window, "Esc");
@@ -620,25 +758,10 @@ void DragBack(Desktop* screen, const Options& options) {
     Desktop& s = *screen;
     run.WaitActive();
     const Point start = run.Pos();
-    const Point grip = run.At({450, 40});
-    s.MoveTo(grip);
-    s.Button(1, true);
-    // Whoever runs the move takes over from where the pointer is when the
-    // program asks for it: creep a pixel at a time until the window follows,
-    // and learn from where. From then on the window keeps that offset.
-    Point pointer = grip;
-    for (int step = 1; run.Pos() == start; ++step) {
-        Expect(step <= 20, "the window does not follow the pointer");
-        pointer = Plus(grip, step, 0);
-        s.MoveTo(pointer);
-        try {
-            s.WaitUntil([&] { return run.Pos() != start; }, Ms(250), "");
-        } catch (const Failure&) {
-        }
-    }
-    // Where the window stands from the pointer, in both directions (the
-    // system may take over a few pixels off where the press was).
-    const Point offset{run.Pos().x - pointer.x, run.Pos().y - pointer.y};
+    // From where the move took over, the window keeps the pointer's offset.
+    const DragHold hold = BeginDrag(run, run.At({450, 40}));
+    const Point pointer = hold.pointer;
+    const Point offset{start.x - hold.from.x, start.y - hold.from.y};
     // Out and most of the way back, through places the window passes twice.
     // Level: under Wine with openbox a drag's vertical travel comes out a
     // few pixels off (docs/windows.md), the horizontal one exact.
@@ -657,6 +780,223 @@ void DragBack(Desktop* screen, const Options& options) {
     run.WaitPos(Plus(end, 1, 0), "Right after the drag that doubled back");
 }
 
+// --- tooltips ---------------------------------------------------------------
+
+// The tooltip as the harness sees it: an override-redirect window of the
+// program's mapped and unmapped on the root, told apart from the harness's
+// own backdrops by not being one of them. The times are when the harness
+// read the notification: never earlier than the change itself.
+struct TipEvent {
+    bool shown = false;
+    Window window = 0;
+    Clock::time_point at;
+};
+
+class TipWatch {
+  public:
+    TipWatch(RulerRun& run) : run_(run) { Take(); }
+
+    // Takes every tooltip notification read so far into the log.
+    void Take() {
+        auto& events = run_.screen.Events();
+        for (auto e = events.begin(); e != events.end();) {
+            const bool map = e->type == MapNotify && e->xmap.event == run_.screen.Root() && e->xmap.override_redirect;
+            const bool unmap = e->type == UnmapNotify && e->xunmap.event == run_.screen.Root();
+            const bool known = unmap && std::find(tips_.begin(), tips_.end(), e->xunmap.window) != tips_.end();
+            if (map && !IsBackdrop(e->xmap.window)) {
+                tips_.push_back(e->xmap.window);
+                log_.push_back({true, e->xmap.window, Clock::now()});
+                e = events.erase(e);
+            } else if (known) {
+                log_.push_back({false, e->xunmap.window, Clock::now()});
+                e = events.erase(e);
+            } else if (unmap) {
+                // Of a window unknown here: the tip of the program the case
+                // before ran, whose id the server may give the new one's.
+                e = events.erase(e);
+            } else {
+                ++e;
+            }
+        }
+    }
+    std::size_t Count() {
+        Take();
+        return log_.size();
+    }
+    // The next notification after the first `after` ones, shown or hidden.
+    TipEvent Wait(std::size_t after, bool shown, Ms timeout, const std::string& what) {
+        run_.screen.WaitUntil([&] { return Count() > after; }, timeout, "the tooltip " + what);
+        Expect(log_[after].shown == shown,
+               std::string("the tooltip was ") + (shown ? "hidden" : "shown") + " instead: " + what);
+        return log_[after];
+    }
+    // Where its outer corner is, on the root.
+    Point Place(Window w) {
+        XWindowAttributes attributes{};
+        XGetWindowAttributes(run_.screen.Dpy(), w, &attributes);
+        return {attributes.x, attributes.y};
+    }
+
+  private:
+    bool IsBackdrop(Window w) {
+        XWindowAttributes attributes{};
+        // The backdrops are the harness's: no WM_NAME, no pid, and a colour
+        // of their own; a tooltip has its window type.
+        return !XGetWindowAttributes(run_.screen.Dpy(), w, &attributes) ||
+               run_.screen.Cardinals(w, "_NET_WM_WINDOW_TYPE").empty();
+    }
+    RulerRun& run_;
+    std::vector<Window> tips_;
+    std::vector<TipEvent> log_;
+};
+
+long Since(Clock::time_point from, Clock::time_point to) {
+    return static_cast<long>(std::chrono::duration_cast<Ms>(to - from).count());
+}
+
+// Shown once the pointer has rested 500 ms on a control with a hint, just
+// below the pointer; hidden 2500 ms later, on leaving, on a key or a button;
+// none while the info box is up. The lower bounds are exact: the program
+// hears of a move only after the harness sent it, so a tip the harness sees
+// earlier than 500 ms after the move was shown early. The upper bounds
+// leave 2.5 s for a busy machine.
+void Tooltips(Desktop* screen, const Options& options) {
+    RulerRun run(*screen, options);
+    Desktop& s = *screen;
+    run.WaitActive();
+    TipWatch tips(run);
+    const Point bar = run.At({400, 40});
+    const Point logo = run.At({40, 20});
+    constexpr long kSlack = 2500;
+    // From off the ruler onto the logo: the time the harness sent the move.
+    // Leaving the window is an event of its own, where two moves inside it
+    // may come to the program as one.
+    const Point away = run.At({400, -30});
+    auto restOnLogo = [&](Point at) {
+        s.MoveTo(away);
+        s.MoveTo(at);
+        s.Sync();
+        return Clock::now();
+    };
+
+    // Rests: shown after 500 ms below the pointer, hidden 2500 ms later.
+    std::size_t n = tips.Count();
+    Clock::time_point rested = restOnLogo(logo);
+    TipEvent shown = tips.Wait(n, true, Ms(500 + kSlack), "to show on the logo");
+    Expect(Since(rested, shown.at) >= 500, "shown " + std::to_string(Since(rested, shown.at)) + " ms after the rest");
+    const Point place = tips.Place(shown.window);
+    Expect(place == Plus(logo, 0, 20), "the tooltip at " + Show(place) + " for the pointer at " + Show(logo));
+    TipEvent hidden = tips.Wait(n + 1, false, Ms(2500 + kSlack), "to hide on its own");
+    Expect(Since(rested, hidden.at) >= 3000,
+           "hidden " + std::to_string(Since(rested, hidden.at)) + " ms after the rest, not 500 + 2500");
+
+    // Moving restarts the wait: five moves 100 ms apart over the logo, then
+    // rest. Shown no sooner than 500 ms after the last.
+    n = tips.Count();
+    Clock::time_point last = restOnLogo(logo);
+    for (int i = 1; i <= 5; ++i) {
+        const auto next = last + Ms(100);
+        while (Clock::now() < next) s.Pump(next);
+        Expect(tips.Count() == n, "a tooltip showed while the pointer kept moving, " +
+                                      std::to_string(Since(last, Clock::now())) + " ms after a move");
+        s.MoveTo(Plus(logo, i, 0));
+        s.Sync();
+        last = Clock::now();
+    }
+    shown = tips.Wait(n, true, Ms(500 + kSlack), "to show after the moves");
+    Expect(Since(last, shown.at) >= 500,
+           "shown " + std::to_string(Since(last, shown.at)) + " ms after the last move, not 500");
+    Expect(tips.Place(shown.window) == Plus(logo, 5, 20), "the tooltip is not below where the pointer rests");
+
+    // Leaving, a key, a button press each hide it at once, long before its
+    // 2500 ms are up.
+    struct Hide {
+        const char* name;
+        std::function<void()> input;
+    };
+    const Hide hides[] = {
+        {"leaving the logo", [&] { s.MoveTo(bar); }},
+        {"a key", [&] { s.Chord({}, XK_Shift_L); }},
+        {"a press of the right button", [&] { s.Button(3, true), s.Button(3, false); }},
+    };
+    for (const Hide& hide : hides) {
+        n = tips.Count();
+        if (n % 2 == 1) {
+            s.MoveTo(bar);
+            tips.Wait(n++, false, Ms(kSlack), std::string("to hide before ") + hide.name);
+        }
+        restOnLogo(logo);
+        tips.Wait(n, true, Ms(500 + kSlack), std::string("to show before ") + hide.name);
+        const auto sent = Clock::now();
+        hide.input();
+        const TipEvent gone = tips.Wait(n + 1, false, Ms(kSlack), std::string("to hide on ") + hide.name);
+        Expect(Since(sent, gone.at) < 1500, std::string("not hidden at once by ") + hide.name + " but " +
+                                                std::to_string(Since(sent, gone.at)) + " ms later");
+    }
+
+    // None while the info box is up, resting on the logo beside the box.
+    Box box = OpenInfoBox(run);
+    n = tips.Count();
+    Point free = logo;
+    for (int x = 10; x < 130 && box.outer.Contains(free); x += 10) free = run.At({x, 20});
+    Expect(!box.outer.Contains(free), "the box covers the logo");
+    s.MoveTo(bar);
+    s.MoveTo(free);
+    const auto quiet = Clock::now() + Ms(500 + 1000);
+    while (Clock::now() < quiet) s.Pump(quiet);
+    s.Chord({}, XK_Escape);
+    ExpectBackOnTop(run, box.window, "Esc");
+    // The same rest, now that the box is gone, shows it: had one shown
+    // while the box was up, it would have come first.
+    const auto moved = restOnLogo(Plus(free, 1, 0));
+    shown = tips.Wait(n, true, Ms(500 + kSlack), "to show after the box");
+    Expect(Since(moved, shown.at) >= 500, "a tooltip showed while the info box was up");
+}
+
+// --- idling --------------------------------------------------------------------
+
+// Context switches of the process's main thread, where the loop runs: a
+// thread that sleeps in poll() gains none, however busy the machine is;
+// every wake-up, by a timer or anything else, adds one when it sleeps again.
+long ContextSwitches(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/status");
+    long total = 0;
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+            total += std::stol(line.substr(line.find(':') + 1));
+    return total;
+}
+
+// After the fade the program waits for the next event and does nothing
+// else: no timer runs, nothing polls. Three idle seconds, with the pointer
+// away and nobody touching the ruler, cost it no wake-up at all.
+void Idle(Desktop* screen, const Options& options) {
+    RulerRun run(*screen, options);
+    Desktop& s = *screen;
+    run.WaitActive();
+    s.WaitUntil([&] {
+        const auto v = s.Cardinals(run.window, "_NET_WM_WINDOW_OPACITY");
+        return !v.empty() && static_cast<unsigned long>(v[0] & 0xFFFFFFFF) == kOpaque216;
+    }, Ms(5000), "the fade to end");
+    // A key it answers: by then the fade's last tick, which stops its timer,
+    // is 10 ms past; and the window manager is done with the new window.
+    s.Chord({XK_Control_L}, XK_Right);
+    run.WaitTick(kTickStart + 1, "Ctrl+Right after the fade");
+    s.WaitForQuiet(Ms(300), Ms(5000));
+    s.Events().clear();
+    const long before = ContextSwitches(run.program.Pid());
+    const auto end = Clock::now() + Ms(3000);
+    while (Clock::now() < end) s.Pump(end);
+    const long woke = ContextSwitches(run.program.Pid()) - before;
+    std::size_t aboutRuler = 0;
+    for (const XEvent& e : s.Events()) aboutRuler += e.xany.window == run.window;
+    std::printf("  wake-ups in 3 s of idling: %ld\n", woke);
+    Expect(woke == 0, std::to_string(woke) + " wake-ups in 3 s of idling (" + std::to_string(aboutRuler) +
+                          " events about the ruler's window seen meanwhile)");
+    Expect(!run.program.ExitCode().has_value(), "the program ended while idling");
+}
+
 } // namespace
 
 const CaseTable& DesktopCases() {
@@ -672,6 +1012,7 @@ const CaseTable& DesktopCases() {
         {"drag", {Drag}},
         {"info-box", {InfoBox}},
         {"info-box-at-top", {InfoBoxAtTop}},
+        {"info-box-past-primary-edges", {InfoBoxPastPrimaryEdges}},
         {"exit-label", {ExitLabel}},
         {"wm-close", {WindowManagerClose}},
         {"wm-move", {WindowManagerMove}},
@@ -679,6 +1020,8 @@ const CaseTable& DesktopCases() {
         {"close-during-info-box", {CloseDuringInfoBox}},
         {"keypad", {Keypad}},
         {"drag-back", {DragBack}},
+        {"tooltips", {Tooltips}},
+        {"idle", {Idle}},
         {"minimise-restore", {MinimiseRestore}},
         {"no-display", {NoDisplay, true}},
     };

@@ -156,10 +156,32 @@ bool Desktop::Pump(Clock::time_point deadline) {
         }
         arrived = true;
         if (event.type == CreateNotify && event.xcreatewindow.parent == root_ &&
-            !event.xcreatewindow.override_redirect)
+            !event.xcreatewindow.override_redirect) {
             // Watched from birth, so a property set before the first map is
             // seen, and every later change of it and of its focus.
-            XSelectInput(dpy_, event.xcreatewindow.window, kTopLevelEvents);
+            const Window w = event.xcreatewindow.window;
+            if (watchedFromBirth_ == 0) {
+                XSelectInput(dpy_, w, kTopLevelEvents);
+            } else {
+                // Held still between the selection and the reading: a change
+                // in between would be both notified and already read.
+                XGrabServer(dpy_);
+                XSelectInput(dpy_, w, kTopLevelEvents);
+                Atom type = None;
+                int format = 0;
+                unsigned long count = 0, after = 0;
+                unsigned char* data = nullptr;
+                std::vector<long> value;
+                if (XGetWindowProperty(dpy_, w, watchedFromBirth_, 0, 1024, False, AnyPropertyType, &type,
+                                       &format, &count, &after, &data) == Success &&
+                    data != nullptr && format == 32)
+                    value.assign(reinterpret_cast<const long*>(data), reinterpret_cast<const long*>(data) + count);
+                if (data != nullptr) XFree(data);
+                XUngrabServer(dpy_);
+                XFlush(dpy_);
+                birthValues_.emplace_back(w, std::move(value));
+            }
+        }
         events_.push_back(event);
     }
     return arrived;
@@ -254,9 +276,19 @@ Point Desktop::SizeOf(Window w) {
 }
 
 std::vector<long> Desktop::FrameExtents(Window w) {
-    std::vector<long> extents = Cardinals(w, "_NET_FRAME_EXTENTS");
+    std::vector<long> extents;
+    WaitUntil([&] { return (extents = Cardinals(w, "_NET_FRAME_EXTENTS")).size() == 4 || !WindowManagerRunning(); },
+              Ms(3000), "the window manager's frame extents of window " + std::to_string(w));
     if (extents.size() != 4) extents = {0, 0, 0, 0};
     return extents;
+}
+
+void Desktop::WatchFromBirth(const char* property) { watchedFromBirth_ = AtomOf(property); }
+
+std::optional<std::vector<long>> Desktop::ValueAtBirth(Window w) {
+    for (const auto& [window, value] : birthValues_)
+        if (window == w) return value;
+    return std::nullopt;
 }
 
 Window Desktop::TransientFor(Window w) {
@@ -482,6 +514,12 @@ void Desktop::WritePpm(const std::string& path) {
 void Desktop::ClearBackdrops() {
     for (Window w : backdrops_) XDestroyWindow(dpy_, w);
     backdrops_.clear();
+    XSync(dpy_, False);
+}
+
+void Desktop::ParkPointer() {
+    const Point size = Size();
+    MoveTo({size.x - 1, size.y - 1});
     XSync(dpy_, False);
 }
 

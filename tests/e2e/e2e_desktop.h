@@ -106,6 +106,12 @@ public:
     bool KeyboardFree();
     // The events logged so far, oldest first; cases take what they need.
     std::deque<XEvent>& Events() { return events_; }
+    // Records property's value on each new top-level window the moment the
+    // harness starts to watch it, with the server held still, so that every
+    // later change of it comes as one PropertyNotify: the value and the
+    // count of notifications then tell every step. Empty when it was unset.
+    void WatchFromBirth(const char* property);
+    std::optional<std::vector<long>> ValueAtBirth(Window w);
 
     // --- windows ---------------------------------------------------------
     std::string Name(Window w);
@@ -114,7 +120,10 @@ public:
     bool Viewable(Window w);
     Point RootPos(Window w);
     Point SizeOf(Window w);
-    // Left, right, top, bottom of the window manager's frame around w.
+    // Left, right, top, bottom of the window manager's frame around w,
+    // waited for: the manager sets them some time after it takes w on, and
+    // until then they read as nothing, not as no frame. Zeros without a
+    // window manager.
     std::vector<long> FrameExtents(Window w);
     Window TransientFor(Window w);
     // A viewable top-level client (at most three levels below the root) named
@@ -156,6 +165,9 @@ public:
     void ClearBackdrops();
 
     // --- input -----------------------------------------------------------
+    // The pointer to the screen's far corner, where no window of a case
+    // lies, so that no tooltip opens where a case starts.
+    void ParkPointer();
     void MoveTo(Point root);
     void Button(unsigned button, bool press);
     void Click(Point root, unsigned button = 1);
@@ -173,6 +185,8 @@ private:
     Program* watched_ = nullptr;
     std::deque<XEvent> events_;
     std::vector<Window> backdrops_;
+    Atom watchedFromBirth_ = 0;
+    std::vector<std::pair<Window, std::vector<long>>> birthValues_;
 };
 
 } // namespace e2e

@@ -108,6 +108,7 @@ int RunHarness(int argc, char** argv, const CaseTable& cases) {
                 if (line.compositor) screen->WaitForCompositor();
                 if (!line.monitors.empty()) SetMonitors(*screen, line.monitors);
             }
+            if (screen) screen->ParkPointer();
             test.run(test.ownConnection ? nullptr : &*screen, line.options);
             std::printf("PASS %s\n", name.c_str());
             ++passed;
