@@ -74,16 +74,9 @@ LRESULT BoxProc(MessageBoxWindow& box, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
 }
 
-LRESULT CALLBACK MessageBoxWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == WM_NCCREATE) {
-        auto* box = static_cast<MessageBoxWindow*>(
-            reinterpret_cast<const CREATESTRUCTW*>(lParam)->lpCreateParams);
-        box->hwnd = hwnd;
-        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(box));
-    }
-    auto* box = reinterpret_cast<MessageBoxWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-    if (box == nullptr) return DefWindowProcW(hwnd, msg, wParam, lParam);
-    return BoxProc(*box, msg, wParam, lParam);
+LRESULT BoxMessage(MessageBoxWindow& box, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    box.hwnd = hwnd;
+    return BoxProc(box, msg, wParam, lParam);
 }
 
 } // namespace
@@ -91,7 +84,7 @@ LRESULT CALLBACK MessageBoxWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lP
 void RegisterMessageBoxClass(HINSTANCE instance) {
     WNDCLASSEXW box{};
     box.cbSize = sizeof(box);
-    box.lpfnWndProc = MessageBoxWndProc;
+    box.lpfnWndProc = WindowProcOf<MessageBoxWindow, BoxMessage>;
     box.hInstance = instance;
     box.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     box.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);

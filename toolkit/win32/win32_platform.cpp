@@ -30,15 +30,9 @@ std::wstring Widen(std::string_view utf8) {
 
 namespace {
 
-LRESULT CALLBACK ApplicationWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == WM_NCCREATE) {
-        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
-        SetWindowLongPtrW(hwnd, GWLP_USERDATA,
-                          reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-    }
-    auto* platform = reinterpret_cast<Win32Platform*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-    if (platform == nullptr) return DefWindowProcW(hwnd, msg, wParam, lParam);
-    return platform->ApplicationProc(hwnd, msg, wParam, lParam);
+LRESULT ApplicationMessage(Win32Platform& platform, HWND hwnd, UINT msg, WPARAM wParam,
+                           LPARAM lParam) {
+    return platform.ApplicationProc(hwnd, msg, wParam, lParam);
 }
 
 // Looked up by name so that the program still runs, opaque, on a system
@@ -115,7 +109,7 @@ Win32Platform::~Win32Platform() {
 void Win32Platform::RegisterClasses() {
     WNDCLASSEXW app{};
     app.cbSize = sizeof(app);
-    app.lpfnWndProc = ApplicationWndProc;
+    app.lpfnWndProc = WindowProcOf<Win32Platform, ApplicationMessage>;
     app.hInstance = instance_;
     app.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     app.lpszClassName = kApplicationClass;

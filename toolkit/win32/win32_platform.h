@@ -186,6 +186,21 @@ private:
     HWND runningDialog_ = nullptr;
 };
 
+// The one way a window procedure finds its object: the pointer given to
+// CreateWindowExW is kept in GWLP_USERDATA at WM_NCCREATE. Messages before
+// it, and after the object has let go (GWLP_USERDATA set to 0), go to
+// DefWindowProcW.
+template <class Object, LRESULT (*Handle)(Object&, HWND, UINT, WPARAM, LPARAM)>
+LRESULT CALLBACK WindowProcOf(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_NCCREATE)
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA,
+                          reinterpret_cast<LONG_PTR>(
+                              reinterpret_cast<const CREATESTRUCTW*>(lParam)->lpCreateParams));
+    auto* object = reinterpret_cast<Object*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (object == nullptr) return DefWindowProcW(hwnd, msg, wParam, lParam);
+    return Handle(*object, hwnd, msg, wParam, lParam);
+}
+
 // Helpers shared by the files of this backend.
 void RegisterRulerClass(HINSTANCE instance);
 void RegisterMessageBoxClass(HINSTANCE instance);

@@ -11,17 +11,9 @@ namespace tk::win32 {
 
 namespace {
 
-LRESULT CALLBACK RulerWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == WM_NCCREATE) {
-        auto* window = static_cast<RulerWindow*>(
-            reinterpret_cast<const CREATESTRUCTW*>(lParam)->lpCreateParams);
-        window->hwnd = hwnd;
-        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(window));
-    }
-    auto* window = reinterpret_cast<RulerWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-    if (window == nullptr || window->platform == nullptr)
-        return DefWindowProcW(hwnd, msg, wParam, lParam);
-    return window->platform->RulerProc(*window, msg, wParam, lParam);
+LRESULT RulerMessage(RulerWindow& window, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    window.hwnd = hwnd;
+    return window.platform->RulerProc(window, msg, wParam, lParam);
 }
 
 // The move command with 9 in its low bits, sent to the window itself: the
@@ -53,7 +45,7 @@ void RegisterRulerClass(HINSTANCE instance) {
     // Without CS_DBLCLKS the second press of a double click would still
     // come as a press, but the toolkit could not tell it was one.
     ruler.style = CS_DBLCLKS;
-    ruler.lpfnWndProc = RulerWndProc;
+    ruler.lpfnWndProc = WindowProcOf<RulerWindow, RulerMessage>;
     ruler.hInstance = instance;
     ruler.hCursor = nullptr; // WM_SETCURSOR decides, per control
     ruler.hbrBackground = nullptr;

@@ -83,35 +83,26 @@ void X11Dialog::Create(Window owner) {
     back = XCreatePixmap(display, xid, static_cast<unsigned>(client.cx),
                          static_cast<unsigned>(client.cy), static_cast<unsigned>(platform.Depth()));
     draw = XftDrawCreate(display, back, platform.DefaultVis(), platform.DefaultCmap());
-    platform.SetCommonProperties(xid, request.Caption);
+    platform.Hint().Common(xid, request.Caption, platform.IconData());
     if (owner != 0) XSetTransientForHint(display, xid, owner);
     XChangeProperty(display, xid, atoms._NET_WM_WINDOW_TYPE, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&atoms._NET_WM_WINDOW_TYPE_DIALOG), 1);
-    platform.SetPositionHints(xid, client, {0, 0}, true);
+    platform.Hint().Position(xid, client, {0, 0}, true);
     // A message box is moved and closed, never minimised or maximised.
-    platform.SetMotifHints(xid, kMotifHintsFunctions, kMotifFunctionMove | kMotifFunctionClose, 0);
+    platform.Hint().Motif(xid, kMotifHintsFunctions, kMotifFunctionMove | kMotifFunctionClose, 0);
     Paint();
 }
 
 void X11Dialog::RequestFrameExtents() {
-    platform.SendRootMessage(xid, platform.Atom_()._NET_REQUEST_FRAME_EXTENTS, 0);
+    platform.Hint().SendToRoot(xid, platform.Atom_()._NET_REQUEST_FRAME_EXTENTS, {0});
     XFlush(platform.Dpy());
 }
 
 bool X11Dialog::ReadFrameExtents() {
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    FrameExtents read = frame;
-    if (XGetWindowProperty(platform.Dpy(), xid, platform.Atom_()._NET_FRAME_EXTENTS, 0, 4, False,
-                           XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
-        data != nullptr && format == 32 && count == 4) {
-        const auto* v = reinterpret_cast<const long*>(data);
-        read = {static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[2]),
-                static_cast<int>(v[3])};
-    }
-    if (data != nullptr) XFree(data);
+    const auto v = platform.Hint().Cardinals(xid, platform.Atom_()._NET_FRAME_EXTENTS, XA_CARDINAL);
+    if (v.size() != 4) return false;
+    const FrameExtents read{static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[2]),
+                            static_cast<int>(v[3])};
     if (read == frame) return false;
     frame = read;
     return true;
@@ -126,20 +117,14 @@ void X11Dialog::Paint() {
     const TBitmap& icon = request.Kind == mtError ? ErrorIcon() : InformationIcon();
     XCopyArea(display, platform.BitmapPixmap(icon), back, gc, 0, 0, kIconSize, kIconSize, kMargin,
               kMargin);
-    XftColor color{};
-    const XRenderColor text = ToRenderColor(kText);
-    XftColorAllocValue(display, platform.DefaultVis(), platform.DefaultCmap(), &text, &color);
     const int lineHeight = font->ascent + font->descent;
     const int textHeight = lineHeight * static_cast<int>(lines.size());
     // Short texts sit level with the icon's middle.
-    int y = kMargin + std::max(0, (kIconSize - textHeight) / 2) + font->ascent;
+    int top = kMargin + std::max(0, (kIconSize - textHeight) / 2);
     for (const std::string& line : lines) {
-        XftDrawStringUtf8(draw, &color, font, kMargin + kIconSize + kMargin, y,
-                          reinterpret_cast<const FcChar8*>(line.data()),
-                          static_cast<int>(line.size()));
-        y += lineHeight;
+        platform.Fonts().Draw(draw, font, kText, {kMargin + kIconSize + kMargin, top}, line);
+        top += lineHeight;
     }
-    XftColorFree(display, platform.DefaultVis(), platform.DefaultCmap(), &color);
     PaintButton();
 }
 
@@ -159,14 +144,10 @@ void X11Dialog::PaintButton() {
                    static_cast<unsigned>(button.width - 3), static_cast<unsigned>(button.height - 3));
     const std::string caption = "OK";
     const TSize extent = platform.Fonts().Extent(font, caption);
-    XftColor color{};
-    const XRenderColor text = ToRenderColor(kText);
-    XftColorAllocValue(display, platform.DefaultVis(), platform.DefaultCmap(), &text, &color);
-    XftDrawStringUtf8(draw, &color, font, button.left + (button.width - extent.cx) / 2,
-                      button.top + (button.height - extent.cy) / 2 + font->ascent,
-                      reinterpret_cast<const FcChar8*>(caption.data()),
-                      static_cast<int>(caption.size()));
-    XftColorFree(display, platform.DefaultVis(), platform.DefaultCmap(), &color);
+    platform.Fonts().Draw(draw, font, kText,
+                          {button.left + (button.width - extent.cx) / 2,
+                           button.top + (button.height - extent.cy) / 2},
+                          caption);
 }
 
 void X11Dialog::Present() {
@@ -214,7 +195,7 @@ void X11Platform::MoveDialog(DialogId dialog, TPoint topLeft) {
     auto found = dialogs_.find(dialog);
     if (found == dialogs_.end()) return;
     const TPoint root = ToRoot(topLeft);
-    SetPositionHints(found->second->xid, found->second->client, root, true);
+    hints_.Position(found->second->xid, found->second->client, root, true);
     XMoveWindow(display_, found->second->xid, root.x, root.y);
     XFlush(display_);
 }
@@ -232,9 +213,9 @@ ModalOutcome X11Platform::RunDialog(DialogId dialog, TPoint topLeft) {
     // With north-west gravity the window manager puts the frame's corner,
     // not the client's, at the hinted place: topLeft is the outer corner.
     const TPoint root = ToRoot(topLeft);
-    SetPositionHints(d.xid, d.client, root, true);
+    hints_.Position(d.xid, d.client, root, true);
     XMoveWindow(display_, d.xid, root.x, root.y);
-    SetNetWmState(d.xid, false, true);
+    hints_.NetWmState(d.xid, false, true);
     if (lastUserTime_ != CurrentTime) {
         const unsigned long time = lastUserTime_;
         XChangeProperty(display_, d.xid, atoms_._NET_WM_USER_TIME, XA_CARDINAL, 32,
@@ -304,13 +285,9 @@ bool X11Platform::DispatchToDialog(X11Dialog& d, XEvent& event) {
         return false;
     }
     case ClientMessage:
-        if (event.xclient.message_type != atoms_.WM_PROTOCOLS) return false;
-        if (static_cast<Atom>(event.xclient.data.l[0]) == atoms_.WM_DELETE_WINDOW) {
-            d.result = mrCancel;
-            return true;
-        }
-        if (static_cast<Atom>(event.xclient.data.l[0]) == atoms_._NET_WM_PING) AnswerPing(event.xclient);
-        return false;
+        if (!IsCloseRequest(event.xclient)) return false;
+        d.result = mrCancel;
+        return true;
     case PropertyNotify:
         if (event.xproperty.atom != atoms_._NET_FRAME_EXTENTS || !d.ReadFrameExtents()) return false;
         events_->DialogResized(d.id);

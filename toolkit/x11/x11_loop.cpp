@@ -106,14 +106,9 @@ bool X11Platform::DispatchToWindow(X11Window& w, XEvent& event) {
     case ConfigureNotify: return DispatchConfigure(w, event.xconfigure);
     case ReparentNotify: return DispatchReparent(w, event.xreparent);
     case ClientMessage:
-        if (event.xclient.message_type != atoms_.WM_PROTOCOLS) return false;
-        if (static_cast<Atom>(event.xclient.data.l[0]) == atoms_.WM_DELETE_WINDOW) {
-            events_->CloseRequest(w.id);
-            return true;
-        }
-        if (static_cast<Atom>(event.xclient.data.l[0]) == atoms_._NET_WM_PING)
-            AnswerPing(event.xclient);
-        return false;
+        if (!IsCloseRequest(event.xclient)) return false;
+        events_->CloseRequest(w.id);
+        return true;
     case KeyPress: EndSystemMove(w); return DispatchKey(w, event.xkey);
     case KeyRelease: return DispatchKeyRelease(w, event.xkey);
     case ButtonPress: EndSystemMove(w); return DispatchButton(w, event.xbutton);
@@ -184,11 +179,17 @@ bool X11Platform::DispatchButton(X11Window& w, const XButtonEvent& event) {
     return true;
 }
 
-void X11Platform::AnswerPing(const XClientMessageEvent& event) {
-    XEvent reply{};
-    reply.xclient = event;
-    reply.xclient.window = root_;
-    XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &reply);
+bool X11Platform::IsCloseRequest(const XClientMessageEvent& event) {
+    if (event.message_type != atoms_.WM_PROTOCOLS) return false;
+    const auto protocol = static_cast<Atom>(event.data.l[0]);
+    if (protocol == atoms_._NET_WM_PING) {
+        // Still alive: the ping goes back to the root.
+        XEvent reply{};
+        reply.xclient = event;
+        reply.xclient.window = root_;
+        XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &reply);
+    }
+    return protocol == atoms_.WM_DELETE_WINDOW;
 }
 
 void X11Platform::NoteUserTime(Time time) { lastUserTime_ = time; }

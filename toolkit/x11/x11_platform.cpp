@@ -43,7 +43,7 @@ int OnXError(Display* display, XErrorEvent* error) {
 
 X11Platform::X11Platform(Display* display)
     : display_(display), screen_(DefaultScreen(display)), root_(RootWindow(display, screen_)),
-      gc_(CreateCopyGc(display)),
+      gc_(CreateCopyGc(display)), hints_(display, atoms_),
       fonts_(std::make_unique<FontCache>(display, DefaultScreen(display))) {
     XSetErrorHandler(OnXError);
     InternAtoms();
@@ -88,35 +88,15 @@ void X11Platform::InternAtoms() {
                  reinterpret_cast<Atom*>(&atoms_));
 }
 
-namespace {
-
-std::vector<unsigned long> ReadCardinals(Display* display, Window window, Atom property,
-                                         Atom type) {
-    Atom actualType = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    std::vector<unsigned long> values;
-    if (XGetWindowProperty(display, window, property, 0, 4096, False, type, &actualType, &format,
-                           &count, &after, &data) == Success &&
-        data != nullptr && format == 32) {
-        const auto* longs = reinterpret_cast<const unsigned long*>(data);
-        values.assign(longs, longs + count);
-    }
-    if (data != nullptr) XFree(data);
-    return values;
-}
-
-} // namespace
 
 void X11Platform::ReadWindowManager() {
     // A window manager that is running names a child window of its own here.
-    const auto check = ReadCardinals(display_, root_, atoms_._NET_SUPPORTING_WM_CHECK, XA_WINDOW);
+    const auto check = hints_.Cardinals(root_, atoms_._NET_SUPPORTING_WM_CHECK, XA_WINDOW);
     moveResizeSupported_ = !check.empty() && WindowManagerSupports(atoms_._NET_WM_MOVERESIZE);
 }
 
 bool X11Platform::WindowManagerSupports(Atom atom) const {
-    for (unsigned long supported : ReadCardinals(display_, root_, atoms_._NET_SUPPORTED, XA_ATOM))
+    for (unsigned long supported : hints_.Cardinals(root_, atoms_._NET_SUPPORTED, XA_ATOM))
         if (supported == atom) return true;
     return false;
 }
@@ -140,7 +120,7 @@ void X11Platform::Attach(PlatformEvents& events) { events_ = &events; }
 void X11Platform::SetApplicationTitle(std::string_view title) {
     appTitle_ = title;
     // The ruler window carries the taskbar entry here, so it takes the title.
-    for (const auto& [id, window] : windows_) SetTitle(window->xid, appTitle_);
+    for (const auto& [id, window] : windows_) hints_.Title(window->xid, appTitle_);
 }
 
 void X11Platform::SetApplicationIcon(const std::vector<TIconImage>& images) {
@@ -150,102 +130,15 @@ void X11Platform::SetApplicationIcon(const std::vector<TIconImage>& images) {
         iconData_.push_back(static_cast<unsigned long>(image.Height));
         iconData_.insert(iconData_.end(), image.Argb.begin(), image.Argb.end());
     }
-    for (const auto& [id, window] : windows_) SetIcon(window->xid);
+    for (const auto& [id, window] : windows_) hints_.Icon(window->xid, iconData_);
 }
 
 TSize X11Platform::VirtualScreenSize() const {
     return {DisplayWidth(display_, screen_), DisplayHeight(display_, screen_)};
 }
 
-void X11Platform::SetTitle(Window xid, std::string_view title) {
-    const std::string text(title);
-    XStoreName(display_, xid, text.c_str());
-    XChangeProperty(display_, xid, atoms_._NET_WM_NAME, atoms_.UTF8_STRING, 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(text.data()),
-                    static_cast<int>(text.size()));
-}
-
-void X11Platform::SetIcon(Window xid) {
-    if (iconData_.empty()) return;
-    XChangeProperty(display_, xid, atoms_._NET_WM_ICON, XA_CARDINAL, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(iconData_.data()),
-                    static_cast<int>(iconData_.size()));
-}
-
-void X11Platform::SetCommonProperties(Window xid, std::string_view title) {
-    SetTitle(xid, title);
-    SetIcon(xid);
-    XClassHint classHint{const_cast<char*>("ulmekruler"), const_cast<char*>("UlmekRuler")};
-    XSetClassHint(display_, xid, &classHint);
-    XWMHints wmHints{};
-    wmHints.flags = InputHint | StateHint;
-    wmHints.input = True;
-    wmHints.initial_state = NormalState;
-    XSetWMHints(display_, xid, &wmHints);
-    Atom protocols[] = {atoms_.WM_DELETE_WINDOW, atoms_._NET_WM_PING};
-    XSetWMProtocols(display_, xid, protocols, 2);
-    const unsigned long pid = static_cast<unsigned long>(getpid());
-    XChangeProperty(display_, xid, atoms_._NET_WM_PID, XA_CARDINAL, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(&pid), 1);
-    // _NET_WM_PID only means something together with the host name.
-    char host[256] = {};
-    if (gethostname(host, sizeof host - 1) == 0) {
-        XTextProperty machine{reinterpret_cast<unsigned char*>(host), XA_STRING, 8,
-                              std::char_traits<char>::length(host)};
-        XSetWMClientMachine(display_, xid, &machine);
-    }
-}
-
-void X11Platform::SetMotifHints(Window xid, unsigned long flags, unsigned long functions,
-                                unsigned long decorations) {
-    // The five fields window managers read from _MOTIF_WM_HINTS.
-    const unsigned long hints[5] = {flags, functions, decorations, 0, 0};
-    XChangeProperty(display_, xid, atoms_._MOTIF_WM_HINTS, atoms_._MOTIF_WM_HINTS, 32,
-                    PropModeReplace, reinterpret_cast<const unsigned char*>(hints), 5);
-}
-
-void X11Platform::SetPositionHints(Window xid, TSize size, TPoint rootPos, bool fixedSize) {
-    XSizeHints hints{};
-    // USPosition: the place is the program's own choice and the window
-    // manager keeps it instead of placing the window by its own rule.
-    hints.flags = USPosition | PPosition | PWinGravity;
-    hints.x = rootPos.x;
-    hints.y = rootPos.y;
-    hints.win_gravity = NorthWestGravity;
-    if (fixedSize) {
-        hints.flags |= PMinSize | PMaxSize;
-        hints.min_width = hints.max_width = size.cx;
-        hints.min_height = hints.max_height = size.cy;
-    }
-    XSetWMNormalHints(display_, xid, &hints);
-}
-
-void X11Platform::SendRootMessage(Window about, Atom type, long d0, long d1, long d2, long d3,
-                                  long d4) {
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = about;
-    event.xclient.message_type = type;
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = d0;
-    event.xclient.data.l[1] = d1;
-    event.xclient.data.l[2] = d2;
-    event.xclient.data.l[3] = d3;
-    event.xclient.data.l[4] = d4;
-    XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
-}
-
-void X11Platform::SetNetWmState(Window xid, bool above, bool modal) {
-    Atom states[2];
-    int count = 0;
-    if (above) states[count++] = atoms_._NET_WM_STATE_ABOVE;
-    if (modal) states[count++] = atoms_._NET_WM_STATE_MODAL;
-    XChangeProperty(display_, xid, atoms_._NET_WM_STATE, XA_ATOM, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(states), count);
-}
-
 void X11Platform::RequestActivation(Window xid) {
-    const auto check = ReadCardinals(display_, root_, atoms_._NET_SUPPORTING_WM_CHECK, XA_WINDOW);
+    const auto check = hints_.Cardinals(root_, atoms_._NET_SUPPORTING_WM_CHECK, XA_WINDOW);
     if (check.empty()) {
         // No window manager to ask: take the focus ourselves.
         XSetInputFocus(display_, xid, RevertToParent, CurrentTime);
@@ -253,7 +146,7 @@ void X11Platform::RequestActivation(Window xid) {
     }
     // Source 1, an application, with the time of the user's last input to
     // it: the window manager's focus-stealing rules apply as they should.
-    SendRootMessage(xid, atoms_._NET_ACTIVE_WINDOW, 1, static_cast<long>(lastUserTime_), 0);
+    hints_.SendToRoot(xid, atoms_._NET_ACTIVE_WINDOW, {1, static_cast<long>(lastUserTime_), 0});
 }
 
 namespace {

@@ -15,6 +15,7 @@
 
 #include "../Platform.h"
 #include "../PlatformEvents.h"
+#include "x11_hints.h"
 #include "x11_input.h"
 #include "x11_timers.h"
 
@@ -32,28 +33,11 @@
 
 namespace tk::x11 {
 
-// Every atom the backend uses, interned in one round trip at start.
-struct Atoms {
-    Atom WM_PROTOCOLS, WM_DELETE_WINDOW, WM_STATE, UTF8_STRING;
-    Atom _NET_SUPPORTED, _NET_SUPPORTING_WM_CHECK, _NET_WM_NAME, _NET_WM_ICON, _NET_WM_PID;
-    Atom _NET_WM_PING, _NET_WM_STATE, _NET_WM_STATE_ABOVE, _NET_WM_STATE_MODAL;
-    Atom _NET_WM_WINDOW_TYPE, _NET_WM_WINDOW_TYPE_NORMAL, _NET_WM_WINDOW_TYPE_DIALOG;
-    Atom _NET_WM_WINDOW_TYPE_TOOLTIP, _NET_WM_WINDOW_OPACITY, _NET_WM_MOVERESIZE;
-    Atom _NET_ACTIVE_WINDOW, _NET_FRAME_EXTENTS, _NET_REQUEST_FRAME_EXTENTS;
-    Atom _NET_WM_USER_TIME, _MOTIF_WM_HINTS;
-};
-
 inline XRenderColor ToRenderColor(TColor color) {
     return {static_cast<unsigned short>(((color >> 16) & 0xFF) * 0x101),
             static_cast<unsigned short>(((color >> 8) & 0xFF) * 0x101),
             static_cast<unsigned short>((color & 0xFF) * 0x101), 0xFFFF};
 }
-
-// _MOTIF_WM_HINTS: which of the fields that follow the flags are meant.
-constexpr unsigned long kMotifHintsFunctions = 1;
-constexpr unsigned long kMotifHintsDecorations = 2;
-constexpr unsigned long kMotifFunctionMove = 4;
-constexpr unsigned long kMotifFunctionClose = 32;
 
 class FontCache {
 public:
@@ -66,6 +50,9 @@ public:
     XftFont* Get(const TFont& font);
     XftFont* Get(const std::string& pattern);
     TSize Extent(XftFont* font, std::string_view text) const;
+    // One line of text in one colour, its cell's top-left at topLeft.
+    void Draw(XftDraw* draw, XftFont* face, TColor color, TPoint topLeft,
+              std::string_view text) const;
 
 private:
     void WaitForConfiguration();
@@ -169,6 +156,8 @@ public:
     // --- shared by the backend's files ----------------------------------
     Display* Dpy() const { return display_; }
     const Atoms& Atom_() const { return atoms_; }
+    const Hints& Hint() const { return hints_; }
+    const std::vector<unsigned long>& IconData() const { return iconData_; }
     FontCache& Fonts() { return *fonts_; }
     GC Gc() const { return gc_; }
     Visual* DefaultVis() const { return DefaultVisual(display_, screen_); }
@@ -179,22 +168,11 @@ public:
     unsigned long Pixel(TColor color) const;
 
 private:
-    friend struct X11Dialog;
-
     // --- set-up (x11_platform.cpp) --------------------------------------
     void InternAtoms();
     void ReadWindowManager();
     void ReadPrimaryOrigin();
     bool WindowManagerSupports(Atom atom) const;
-    void SetCommonProperties(Window xid, std::string_view title);
-    void SetTitle(Window xid, std::string_view title);
-    void SetIcon(Window xid);
-    void SetPositionHints(Window xid, TSize size, TPoint rootPos, bool fixedSize);
-    void SetMotifHints(Window xid, unsigned long flags, unsigned long functions,
-                       unsigned long decorations);
-    void SendRootMessage(Window about, Atom type, long d0, long d1 = 0, long d2 = 0,
-                         long d3 = 0, long d4 = 0);
-    void SetNetWmState(Window xid, bool above, bool modal);
     void RequestActivation(Window xid);
 
     // --- windows (x11_window.cpp) ---------------------------------------
@@ -231,7 +209,9 @@ private:
     bool DispatchKeyRelease(X11Window& w, XKeyEvent& event);
     Word KeyOf(XKeyEvent& event) const;
     bool DispatchRoot(const XEvent& event);
-    void AnswerPing(const XClientMessageEvent& event);
+    // The window manager's protocols: answers its ping; true when it asks
+    // to close the window.
+    bool IsCloseRequest(const XClientMessageEvent& event);
     void ReadNumLockMask();
     bool IsOurs(Window xid);
     void CheckActiveChange(bool& reported);
@@ -252,6 +232,7 @@ private:
     Atoms atoms_{};
     PlatformEvents* events_ = nullptr;
     GC gc_;
+    Hints hints_;
     std::unique_ptr<FontCache> fonts_;
     bool hasShape_ = false;
     bool moveResizeSupported_ = false;

@@ -88,6 +88,18 @@ TSize FontCache::Extent(XftFont* font, std::string_view text) const {
     return {info.xOff, font->ascent + font->descent};
 }
 
+void FontCache::Draw(XftDraw* draw, XftFont* face, TColor color, TPoint topLeft,
+                     std::string_view text) const {
+    Visual* visual = DefaultVisual(display_, screen_);
+    const Colormap colormap = DefaultColormap(display_, screen_);
+    XftColor xftColor{};
+    const XRenderColor value = ToRenderColor(color);
+    XftColorAllocValue(display_, visual, colormap, &value, &xftColor);
+    XftDrawStringUtf8(draw, &xftColor, face, topLeft.x, topLeft.y + face->ascent,
+                      reinterpret_cast<const FcChar8*>(text.data()), static_cast<int>(text.size()));
+    XftColorFree(display_, visual, colormap, &xftColor);
+}
+
 TSize X11Platform::TextExtent(const TFont& font, std::string_view text) {
     XftFont* face = fonts_->Get(font);
     return fonts_->Extent(face, text);
@@ -111,13 +123,7 @@ void PixmapCanvas::DrawLabelText(const TFont& font, TPoint at, std::string_view 
                     static_cast<unsigned short>(clip_.width),
                     static_cast<unsigned short>(clip_.height)};
     XftDrawSetClipRectangles(draw_, 0, 0, &clip, 1);
-    XftColor color{};
-    const XRenderColor value = ToRenderColor(font.Color);
-    XftColorAllocValue(platform_.Dpy(), platform_.DefaultVis(), platform_.DefaultCmap(), &value,
-                       &color);
-    XftDrawStringUtf8(draw_, &color, face, at.x, at.y + face->ascent,
-                      reinterpret_cast<const FcChar8*>(text.data()), static_cast<int>(text.size()));
-    XftColorFree(platform_.Dpy(), platform_.DefaultVis(), platform_.DefaultCmap(), &color);
+    platform_.Fonts().Draw(draw_, face, font.Color, at, text);
     XftDrawSetClip(draw_, nullptr);
 }
 

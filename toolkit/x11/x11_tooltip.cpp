@@ -54,13 +54,7 @@ void X11Platform::ShowTooltip(std::string_view text, TPoint screenPos) {
 
 void X11Platform::PaintTooltip() {
     XftFont* font = fonts_->Get(std::string(kTooltipFont));
-    XftColor color{};
-    const XRenderColor text = ToRenderColor(kTooltipText);
-    XftColorAllocValue(display_, DefaultVis(), DefaultCmap(), &text, &color);
-    XftDrawStringUtf8(tooltipDraw_, &color, font, kPaddingX, kPaddingY + font->ascent,
-                      reinterpret_cast<const FcChar8*>(tooltipText_.data()),
-                      static_cast<int>(tooltipText_.size()));
-    XftColorFree(display_, DefaultVis(), DefaultCmap(), &color);
+    fonts_->Draw(tooltipDraw_, font, kTooltipText, {kPaddingX, kPaddingY}, tooltipText_);
     XFlush(display_);
 }
 

@@ -68,9 +68,9 @@ WindowId X11Platform::NewWindow(const WindowSpec& request) {
     w->draw = XftDrawCreate(display_, w->back, DefaultVis(), DefaultCmap());
     w->dirty = TRect{0, 0, request.Size.cx, request.Size.cy};
 
-    SetCommonProperties(w->xid, appTitle_.empty() ? request.Title : appTitle_);
-    SetPositionHints(w->xid, request.Size, w->rootPos, true);
-    SetMotifHints(w->xid, kMotifHintsDecorations, 0, 0);
+    hints_.Common(w->xid, appTitle_.empty() ? request.Title : appTitle_, iconData_);
+    hints_.Position(w->xid, request.Size, w->rootPos, true);
+    hints_.Motif(w->xid, kMotifHintsDecorations, 0, 0);
     XChangeProperty(display_, w->xid, atoms_._NET_WM_WINDOW_TYPE, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&atoms_._NET_WM_WINDOW_TYPE_NORMAL), 1);
     const WindowId id = w->id;
@@ -122,11 +122,12 @@ void X11Platform::SetTopmost(WindowId window, bool topmost) {
     w->topmost = topmost;
     if (!w->mapped) {
         // Read by the window manager when it takes the window on.
-        SetNetWmState(w->xid, topmost, false);
+        hints_.NetWmState(w->xid, topmost, false);
         return;
     }
-    SendRootMessage(w->xid, atoms_._NET_WM_STATE, topmost ? kNetWmStateAdd : kNetWmStateRemove,
-                    static_cast<long>(atoms_._NET_WM_STATE_ABOVE), 0, kSourceApplication);
+    hints_.SendToRoot(w->xid, atoms_._NET_WM_STATE,
+                      {topmost ? kNetWmStateAdd : kNetWmStateRemove,
+                       static_cast<long>(atoms_._NET_WM_STATE_ABOVE), 0, kSourceApplication});
     if (topmost) XRaiseWindow(display_, w->xid);
     XFlush(display_);
 }
@@ -142,7 +143,7 @@ void X11Platform::MoveWindowTo(WindowId window, TPoint topLeft) {
         return;
     }
     w->rootPos = w->askedRoot = root;
-    if (!w->mapped) SetPositionHints(w->xid, w->size, root, true);
+    if (!w->mapped) hints_.Position(w->xid, w->size, root, true);
     // Answered by a ConfigureNotify: the server's, or the window manager's.
     XMoveWindow(display_, w->xid, root.x, root.y);
     XFlush(display_);
@@ -152,8 +153,8 @@ void X11Platform::ShowAndActivate(WindowId window) {
     X11Window* w = Find(window);
     if (w == nullptr) return;
     if (!w->mapped) {
-        SetNetWmState(w->xid, w->topmost, false);
-        SetPositionHints(w->xid, w->size, w->rootPos, true);
+        hints_.NetWmState(w->xid, w->topmost, false);
+        hints_.Position(w->xid, w->size, w->rootPos, true);
         w->mapped = true;
         w->activateOnMap = true;
         XMapRaised(display_, w->xid);
@@ -228,8 +229,8 @@ void X11Platform::BeginSystemMove(WindowId window) {
     XUngrabPointer(display_, CurrentTime);
     if (moveResizeSupported_) {
         systemMove_ = w->id;
-        SendRootMessage(w->xid, atoms_._NET_WM_MOVERESIZE, rootX, rootY, kMoveResizeMove,
-                        Button1, kSourceApplication);
+        hints_.SendToRoot(w->xid, atoms_._NET_WM_MOVERESIZE,
+                          {rootX, rootY, kMoveResizeMove, Button1, kSourceApplication});
         XFlush(display_);
         return;
     }
