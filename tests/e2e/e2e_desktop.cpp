@@ -155,8 +155,10 @@ bool Desktop::Pump(Clock::time_point deadline) {
             continue;
         }
         arrived = true;
+        // Wine makes its windows override-redirect first and decides when
+        // it maps them: a property watched from birth is watched on those too.
         if (event.type == CreateNotify && event.xcreatewindow.parent == root_ &&
-            !event.xcreatewindow.override_redirect) {
+            (!event.xcreatewindow.override_redirect || watchedFromBirth_ != 0)) {
             // Watched from birth, so a property set before the first map is
             // seen, and every later change of it and of its focus.
             const Window w = event.xcreatewindow.window;
