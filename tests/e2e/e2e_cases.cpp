@@ -292,8 +292,15 @@ void Keys(Desktop* screen, const Options& options) {
         expected = Plus(expected, move.by.x, move.by.y);
         if (move.by == Point{}) s.Chord({}, XK_Down), expected = Plus(expected, 0, 1);
         run.WaitPos(expected, move.name);
+        // The window manager's answer to the move can reach the program a
+        // few milliseconds after the window stands there (under Wine it
+        // comes back as a place of the system's); a tick there and back,
+        // which the ruler must answer, lets it in before the next key.
+        s.Chord({XK_Control_L}, XK_Right);
+        run.WaitTick(77, std::string("Ctrl+Right after ") + move.name);
+        s.Chord({XK_Control_L}, XK_Left);
+        run.WaitTick(76, std::string("Ctrl+Left after ") + move.name);
     }
-    run.WaitTick(76, "moving the window");
 }
 
 void ArrowLabels(Desktop* screen, const Options& options) {
