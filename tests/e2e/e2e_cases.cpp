@@ -19,20 +19,6 @@ namespace {
 
 constexpr unsigned long kOpaque216 = 216UL * 0x01010101UL;
 
-Point Plus(Point a, int dx, int dy) { return {a.x + dx, a.y + dy}; }
-
-Point PrimaryOrigin(Desktop& screen) {
-    // The harness set the monitors, or the server has one: read them back.
-    Point origin;
-    Window root = screen.Root();
-    int count = 0;
-    XRRMonitorInfo* monitors = XRRGetMonitors(screen.Dpy(), root, True, &count);
-    for (int i = 0; i < count; ++i)
-        if (monitors[i].primary || i == 0) origin = {monitors[i].x, monitors[i].y};
-    if (monitors != nullptr) XRRFreeMonitors(monitors);
-    return origin;
-}
-
 // --- start ---------------------------------------------------------------
 
 void StartPosition(Desktop* screen, const Options& options) {
@@ -408,77 +394,6 @@ void Drag(Desktop* screen, const Options& options) {
 }
 
 // --- info box ----------------------------------------------------------------
-
-struct Box {
-    Window window = 0;
-    Rect outer;
-};
-
-// Its place on the screen is its frame's, title bar included.
-Box MeasureBox(Desktop& screen, Window window) {
-    const auto frame = screen.FrameExtents(window);
-    const Point client = screen.RootPos(window), size = screen.SizeOf(window);
-    return {window,
-            {client.x - static_cast<int>(frame[0]), client.y - static_cast<int>(frame[2]),
-             size.x + static_cast<int>(frame[0] + frame[1]), size.y + static_cast<int>(frame[2] + frame[3])}};
-}
-
-Box WaitBox(RulerRun& run) {
-    Window window = 0;
-    run.screen.WaitUntil([&] { return (window = run.screen.FindViewable("Information", run.program.Pid())) != 0; },
-                         Ms(5000), "the info box");
-    return MeasureBox(run.screen, window);
-}
-
-// Opened by a click on the logo; done once the box has the keyboard, so
-// that the keys a case sends next are the box's.
-Box OpenInfoBox(RulerRun& run) {
-    run.screen.Click(run.At({70, 20}));
-    const Box box = WaitBox(run);
-    run.screen.WaitUntil([&] { return run.screen.IsActive(box.window); }, Ms(3000),
-                         "the info box to be active");
-    return box;
-}
-
-void ExpectBackOnTop(RulerRun& run, Window box, const std::string& after) {
-    run.screen.WaitUntil([&] { return !run.screen.Viewable(box); }, Ms(3000), "the box to close after " + after);
-    run.screen.WaitUntil([&] { return run.screen.HasState(run.window, "_NET_WM_STATE_ABOVE"); }, Ms(3000),
-                         "the ruler above all again after " + after);
-    run.WaitActive();
-}
-
-// Centred on the ruler, and kept from going past the primary monitor's
-// left and top edges (0 from its corner), not the desktop's. Waited for:
-// once the window manager tells the box's frame, the program places the
-// box again by its outer size.
-void ExpectPlacedOnRuler(RulerRun& run, Box& box) {
-    const Point o = PrimaryOrigin(run.screen);
-    const Point r = run.Pos();
-    Point expected;
-    try {
-        run.screen.WaitUntil([&] {
-            box = MeasureBox(run.screen, box.window);
-            expected = {o.x + std::max(0, r.x - o.x + (kWidth - box.outer.width) / 2),
-                        o.y + std::max(0, r.y - o.y + (kHeight - box.outer.height) / 2)};
-            return Point{box.outer.x, box.outer.y} == expected;
-        }, Ms(3000), "");
-    } catch (const Failure&) {
-        throw Failure("box at " + Show({box.outer.x, box.outer.y}) + " (" + std::to_string(box.outer.width) + "x" +
-                      std::to_string(box.outer.height) + "), expected " + Show(expected) + " for the ruler at " +
-                      Show(r) + " (primary monitor at " + Show(o) + ")");
-    }
-}
-
-// Moves the ruler by the arrow keys, ten at a time with Shift.
-void MoveByKeys(RulerRun& run, Point to) {
-    const Point from = run.Pos();
-    const int dx = to.x - from.x, dy = to.y - from.y;
-    for (int i = 0; i < std::abs(dx) / 10; ++i) run.screen.Chord({XK_Shift_L}, dx < 0 ? XK_Left : XK_Right);
-    for (int i = 0; i < std::abs(dx) % 10; ++i) run.screen.Chord({}, dx < 0 ? XK_Left : XK_Right);
-    for (int i = 0; i < std::abs(dy) / 10; ++i) run.screen.Chord({XK_Shift_L}, dy < 0 ? XK_Up : XK_Down);
-    for (int i = 0; i < std::abs(dy) % 10; ++i) run.screen.Chord({}, dy < 0 ? XK_Up : XK_Down);
-    run.WaitPos(to, "the arrow keys from " + Show(from));
-}
 
 void InfoBox(Desktop* screen, const Options& options) {
     RulerRun run(*screen, options);

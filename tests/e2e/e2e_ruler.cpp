@@ -1,5 +1,10 @@
 #include "e2e_ruler.h"
 
+#include <X11/extensions/Xrandr.h>
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <cstdlib>
 #include <optional>
 
 namespace e2e {
@@ -109,6 +114,89 @@ Point WaitBackdropPress(Desktop& screen, Window backdrop, const std::string& aft
     screen.WaitUntil([&] { return (press = NextBackdropPress(screen, backdrop)).has_value(); }, Ms(3000),
                      "a press on the window beneath after " + after);
     return *press;
+}
+
+Point Plus(Point a, int dx, int dy) {
+    return {a.x + dx, a.y + dy};
+}
+
+Point PrimaryOrigin(Desktop& screen) {
+    Point origin;
+    Window root = screen.Root();
+    int count = 0;
+    XRRMonitorInfo* monitors = XRRGetMonitors(screen.Dpy(), root, True, &count);
+    for (int i = 0; i < count; ++i)
+        if (monitors[i].primary || i == 0) origin = {monitors[i].x, monitors[i].y};
+    if (monitors != nullptr) XRRFreeMonitors(monitors);
+    return origin;
+}
+
+Box MeasureBox(Desktop& screen, Window window) {
+    const auto frame = screen.FrameExtents(window);
+    const Point client = screen.RootPos(window), size = screen.SizeOf(window);
+    return {window,
+            {client.x - static_cast<int>(frame[0]), client.y - static_cast<int>(frame[2]),
+             size.x + static_cast<int>(frame[0] + frame[1]),
+             size.y + static_cast<int>(frame[2] + frame[3])}};
+}
+
+Box WaitBox(RulerRun& run) {
+    Window window = 0;
+    run.screen.WaitUntil(
+        [&] { return (window = run.screen.FindViewable("Information", run.program.Pid())) != 0; },
+        Ms(5000), "the info box");
+    return MeasureBox(run.screen, window);
+}
+
+Box OpenInfoBox(RulerRun& run) {
+    run.screen.Click(run.At({70, 20}));
+    const Box box = WaitBox(run);
+    run.screen.WaitUntil([&] { return run.screen.IsActive(box.window); }, Ms(3000),
+                         "the info box to be active");
+    return box;
+}
+
+void ExpectBackOnTop(RulerRun& run, Window box, const std::string& after) {
+    run.screen.WaitUntil([&] { return !run.screen.Viewable(box); }, Ms(3000),
+                         "the box to close after " + after);
+    run.screen.WaitUntil([&] { return run.screen.HasState(run.window, "_NET_WM_STATE_ABOVE"); },
+                         Ms(3000), "the ruler above all again after " + after);
+    run.WaitActive();
+}
+
+void ExpectPlacedOnRuler(RulerRun& run, Box& box) {
+    const Point o = PrimaryOrigin(run.screen);
+    const Point r = run.Pos();
+    Point expected;
+    try {
+        run.screen.WaitUntil(
+            [&] {
+                box = MeasureBox(run.screen, box.window);
+                expected = {o.x + std::max(0, r.x - o.x + (kWidth - box.outer.width) / 2),
+                            o.y + std::max(0, r.y - o.y + (kHeight - box.outer.height) / 2)};
+                return Point{box.outer.x, box.outer.y} == expected;
+            },
+            Ms(3000), "");
+    } catch (const Failure&) {
+        throw Failure("box at " + Show({box.outer.x, box.outer.y}) + " (" +
+                      std::to_string(box.outer.width) + "x" + std::to_string(box.outer.height) +
+                      "), expected " + Show(expected) + " for the ruler at " + Show(r) +
+                      " (primary monitor at " + Show(o) + ")");
+    }
+}
+
+void MoveByKeys(RulerRun& run, Point to) {
+    const Point from = run.Pos();
+    const int dx = to.x - from.x, dy = to.y - from.y;
+    for (int i = 0; i < std::abs(dx) / 10; ++i)
+        run.screen.Chord({XK_Shift_L}, dx < 0 ? XK_Left : XK_Right);
+    for (int i = 0; i < std::abs(dx) % 10; ++i)
+        run.screen.Chord({}, dx < 0 ? XK_Left : XK_Right);
+    for (int i = 0; i < std::abs(dy) / 10; ++i)
+        run.screen.Chord({XK_Shift_L}, dy < 0 ? XK_Up : XK_Down);
+    for (int i = 0; i < std::abs(dy) % 10; ++i)
+        run.screen.Chord({}, dy < 0 ? XK_Up : XK_Down);
+    run.WaitPos(to, "the arrow keys from " + Show(from));
 }
 
 } // namespace e2e

@@ -88,4 +88,32 @@ Window BackdropUnder(RulerRun& run);
 // Where the next press that reached the backdrop was, waiting for it.
 Point WaitBackdropPress(Desktop& screen, Window backdrop, const std::string& after);
 
+// a moved by dx, dy.
+Point Plus(Point a, int dx, int dy);
+// The primary monitor's top-left corner on the root: the harness set the
+// monitors, or the server has one.
+Point PrimaryOrigin(Desktop& screen);
+// Moves the ruler by the arrow keys, ten at a time with Shift, and waits
+// for it to get there.
+void MoveByKeys(RulerRun& run, Point to);
+
+// The info box, with its place on the screen: its frame's, title bar
+// included.
+struct Box {
+    Window window = 0;
+    Rect outer;
+};
+Box MeasureBox(Desktop& screen, Window window);
+Box WaitBox(RulerRun& run);
+// Opened by a click on the logo; done once the box has the keyboard, so
+// that the keys a case sends next are the box's.
+Box OpenInfoBox(RulerRun& run);
+// The box closed, the ruler above all and active again.
+void ExpectBackOnTop(RulerRun& run, Window box, const std::string& after);
+// Centred on the ruler, and kept from going past the primary monitor's
+// left and top edges (0 from its corner), not the desktop's. Waited for:
+// once the window manager tells the box's frame, the program places the
+// box again by its outer size.
+void ExpectPlacedOnRuler(RulerRun& run, Box& box);
+
 } // namespace e2e
