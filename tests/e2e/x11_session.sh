@@ -1,21 +1,31 @@
 #!/bin/sh
 # Runs a command inside a fresh X session: Xvfb on a free display number,
-# and on request a window manager (openbox) and a compositor (xcompmgr).
+# and on request a window manager and a compositor (xcompmgr).
 #
-#   x11_session.sh [--size WxH] [--wm] [--compositor] -- COMMAND [ARGS...]
+#   x11_session.sh [--size WxH] [--wm [NAME]] [--compositor] -- COMMAND [ARGS...]
+#
+# NAME is openbox (the default), mutter (GNOME's, as an X11 window and
+# compositing manager, in a D-Bus session of its own) or i3 (every window
+# floating, with a configuration of ours: no bar, no first-run wizard).
 #
 # The command's exit code is the script's. Readiness is not waited for here:
 # Xvfb reports its display number once it accepts connections, and the
 # harness waits on the window manager's and the compositor's own signs.
+# Everything started here is ended here, by its process id.
 set -eu
 
 size=1024x768
-wm=no
+wm=none
 compositor=no
 while [ $# -gt 0 ]; do
   case "$1" in
     --size) size=$2; shift 2 ;;
-    --wm) wm=yes; shift ;;
+    --wm)
+      case "${2:-}" in
+        openbox|mutter|i3) wm=$2; shift 2 ;;
+        ''|-*) wm=openbox; shift ;;
+        *) echo "x11_session.sh: unknown window manager $2" >&2; exit 2 ;;
+      esac ;;
     --compositor) compositor=yes; shift ;;
     --) shift; break ;;
     *) echo "x11_session.sh: unknown option $1" >&2; exit 2 ;;
@@ -40,10 +50,50 @@ pids="$!"
 read -r display <"$workdir/displayfd"
 export DISPLAY=":$display"
 
-if [ "$wm" = yes ]; then
-  openbox --sm-disable >"$workdir/openbox.log" 2>&1 &
+# What a desktop session would give the window manager, kept inside the
+# work directory: its runtime directory (sockets), its settings and caches.
+session_dirs() {
+  mkdir -m 700 "$workdir/runtime" "$workdir/home"
+  export XDG_RUNTIME_DIR="$workdir/runtime" XDG_CONFIG_HOME="$workdir/home/config" \
+    XDG_CACHE_HOME="$workdir/home/cache" XDG_DATA_HOME="$workdir/home/data"
+}
+
+# A session bus of its own, ended with the session. --print-address writes
+# the address once the bus accepts connections.
+session_bus() {
+  mkfifo "$workdir/busfd"
+  dbus-daemon --session --nofork --print-address=3 3>"$workdir/busfd" \
+    >"$workdir/dbus.log" 2>&1 &
   pids="$! $pids"
-fi
+  read -r DBUS_SESSION_BUS_ADDRESS <"$workdir/busfd"
+  export DBUS_SESSION_BUS_ADDRESS
+}
+
+case "$wm" in
+  openbox)
+    openbox --sm-disable >"$workdir/openbox.log" 2>&1 &
+    pids="$! $pids" ;;
+  mutter)
+    session_dirs
+    session_bus
+    # Xvfb has no GPU: Mesa's software renderer draws its compositing.
+    # Settings in memory: the defaults, whatever the machine has stored.
+    LIBGL_ALWAYS_SOFTWARE=1 GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1 \
+      mutter --x11 --replace --sm-disable >"$workdir/mutter.log" 2>&1 &
+    pids="$! $pids" ;;
+  i3)
+    session_dirs
+    cat >"$workdir/i3.config" <<'EOF'
+# i3 config file (v4)
+# Every window floats, as on a stacking desktop; no bar, no wizard, and the
+# focus moves by clicks and requests only, not by where the pointer rests.
+font pango:monospace 8
+for_window [class=".*"] floating enable
+focus_follows_mouse no
+EOF
+    i3 -c "$workdir/i3.config" >"$workdir/i3.log" 2>&1 &
+    pids="$! $pids" ;;
+esac
 if [ "$compositor" = yes ]; then
   xcompmgr >"$workdir/xcompmgr.log" 2>&1 &
   pids="$! $pids"
@@ -51,4 +101,9 @@ fi
 
 status=0
 "$@" || status=$?
+if [ "$status" -ne 0 ] && [ "$wm" != none ] && [ "$wm" != openbox ]; then
+  # What the window manager said, for the failed test's log.
+  echo "== $wm's log" >&2
+  tail -n 40 "$workdir/$wm.log" >&2 || true
+fi
 exit $status
