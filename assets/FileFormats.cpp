@@ -214,7 +214,9 @@ Bytes IconFile() {
 Bytes PngFile(const RgbImage& image) {
     constexpr std::uint8_t kTruecolour = 2;
     return Png(image.width, image.height, kTruecolour,
-               PngScanlines(image, 3, [](Bytes& raw, const Rgb& p) { raw.insert(raw.end(), {p.r, p.g, p.b}); }));
+               PngScanlines(image, 3, [](Bytes& raw, const Rgb& p) {
+                   raw.insert(raw.end(), {p.r, p.g, p.b});
+               }));
 }
 
 Bytes PngFile(const RgbaImage& image) {

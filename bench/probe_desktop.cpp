@@ -2,8 +2,8 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/Xdamage.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xdamage.h>
 #include <X11/keysym.h>
 
 #include <poll.h>
@@ -15,7 +15,9 @@ namespace {
 
 // Windows come and go while we look at them; a request about one that has
 // just been destroyed is no fault of the probe.
-int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
+int IgnoreErrors(Display*, XErrorEvent*) {
+    return 0;
+}
 
 int RemainingMs(Clock::time_point deadline) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
@@ -82,14 +84,17 @@ void Desktop::Handle(const XEvent& event) {
     case CreateNotify:
         if (event.xcreatewindow.parent == root_) Track(event.xcreatewindow.window);
         break;
-    case MapNotify: HandleMap(event.xmap); break;
+    case MapNotify:
+        HandleMap(event.xmap);
+        break;
     case PropertyNotify:
         if (event.xproperty.atom != opacityAtom_) break;
         if (event.xproperty.window != target_) break;
         if (!opacityAt_ && ReadOpacity(target_) == wantedOpacity_ && wantedOpacity_ != 0)
             opacityAt_ = Clock::now();
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -147,7 +152,8 @@ std::optional<Window> Desktop::FindNamed(Window top, int depth) {
     unsigned count = 0;
     std::optional<Window> found;
     if (XQueryTree(display_, top, &rootReturn, &parent, &children, &count)) {
-        for (unsigned i = 0; i < count && !found; ++i) found = FindNamed(children[i], depth - 1);
+        for (unsigned i = 0; i < count && !found; ++i)
+            found = FindNamed(children[i], depth - 1);
         if (children != nullptr) XFree(children);
     }
     return found;
@@ -159,7 +165,8 @@ std::optional<Clock::time_point> Desktop::WaitMapped(const std::string& name,
     name_ = name;
     size_ = size;
     XEvent event;
-    while (!mappedAt_ && NextEvent(event, deadline)) {}
+    while (!mappedAt_ && NextEvent(event, deadline)) {
+    }
     if (mappedAt_) XSelectInput(display_, target_, StructureNotifyMask | PropertyChangeMask);
     return mappedAt_;
 }
@@ -170,8 +177,8 @@ std::optional<unsigned long> Desktop::ReadOpacity(Window window) {
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
     std::optional<unsigned long> value;
-    if (XGetWindowProperty(display_, window, opacityAtom_, 0, 1, False, XA_CARDINAL, &type,
-                           &format, &count, &after, &data) == Success &&
+    if (XGetWindowProperty(display_, window, opacityAtom_, 0, 1, False, XA_CARDINAL, &type, &format,
+                           &count, &after, &data) == Success &&
         data != nullptr && format == 32 && count == 1)
         value = *reinterpret_cast<unsigned long*>(data) & 0xFFFFFFFFul;
     if (data != nullptr) XFree(data);
@@ -185,7 +192,8 @@ std::optional<Clock::time_point> Desktop::WaitOpacity(unsigned long value,
     // Already there before the probe looked for it.
     if (!opacityAt_ && ReadOpacity(target_) == value) opacityAt_ = Clock::now();
     XEvent event;
-    while (!opacityAt_ && NextEvent(event, deadline)) {}
+    while (!opacityAt_ && NextEvent(event, deadline)) {
+    }
     return opacityAt_;
 }
 
@@ -258,7 +266,8 @@ KeyTiming Desktop::TimeKeys(int presses, std::chrono::milliseconds perPress, XRe
         // Start clean: whatever was drawn before this press is not its damage.
         XSync(display_, False);
         XEvent event;
-        while (XPending(display_) > 0) NextEvent(event, Clock::now());
+        while (XPending(display_) > 0)
+            NextEvent(event, Clock::now());
         damaged_ = false;
         const unsigned key = i % 2 == 0 ? XK_Right : XK_Left;
         const auto pressed = Clock::now();
@@ -276,7 +285,8 @@ KeyTiming Desktop::TimeKeys(int presses, std::chrono::milliseconds perPress, XRe
 
 void Desktop::PassTime(Clock::time_point until) {
     XEvent event;
-    while (NextEvent(event, until)) {}
+    while (NextEvent(event, until)) {
+    }
 }
 
 void Desktop::RequestClose() {

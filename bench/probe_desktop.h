@@ -17,12 +17,12 @@ using Clock = std::chrono::steady_clock;
 
 struct KeyTiming {
     std::vector<double> latenciesMs;
-    int missed = 0;         // presses that drew nothing within the time-out
+    int missed = 0;          // presses that drew nothing within the time-out
     bool focusGiven = false; // the probe had to set the focus itself
 };
 
 class Desktop {
-public:
+  public:
     // Opens $DISPLAY and starts watching the root's children. Throws when
     // the server lacks DAMAGE or XTEST.
     Desktop();
@@ -33,9 +33,8 @@ public:
     // Waits for a window whose name or class is `name` to be mapped and
     // returns when its MapNotify arrived. With a size, only a window of that
     // size counts (Wine maps 1 x 1 helper windows under the program's name).
-    std::optional<Clock::time_point> WaitMapped(const std::string& name,
-                                                std::optional<XRectangle> size,
-                                                Clock::time_point deadline);
+    std::optional<Clock::time_point>
+    WaitMapped(const std::string& name, std::optional<XRectangle> size, Clock::time_point deadline);
     // Waits for the mapped window's _NET_WM_WINDOW_OPACITY to equal `value`
     // (on the window itself or on the frame a window manager put it in).
     std::optional<Clock::time_point> WaitOpacity(unsigned long value, Clock::time_point deadline);
@@ -49,7 +48,7 @@ public:
     // WM_DELETE_WINDOW, as a window manager's close command sends it.
     void RequestClose();
 
-private:
+  private:
     bool NextEvent(XEvent& event, Clock::time_point deadline);
     void Track(Window window);
     void Handle(const XEvent& event);

@@ -18,15 +18,16 @@ namespace {
 [[noreturn]] void ExecChild(const std::vector<std::string>& argv, const std::string& logPath) {
     // A probe that dies (a closed pipe, a time-out) takes the program with it.
     prctl(PR_SET_PDEATHSIG, SIGTERM);
-    const int log = open(logPath.empty() ? "/dev/null" : logPath.c_str(),
-                         O_WRONLY | O_CREAT | O_APPEND, 0644);
+    const int log =
+        open(logPath.empty() ? "/dev/null" : logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
     if (log >= 0) {
         dup2(log, STDOUT_FILENO);
         dup2(log, STDERR_FILENO);
         close(log);
     }
     std::vector<char*> args;
-    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+    for (const std::string& arg : argv)
+        args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
     execvp(args[0], args.data());
     _exit(127);

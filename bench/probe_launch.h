@@ -9,7 +9,7 @@
 namespace probe {
 
 class Child {
-public:
+  public:
     // fork + exec; the child's output goes to logPath (or /dev/null).
     Child(const std::vector<std::string>& argv, const std::string& logPath);
     Child(const Child&) = delete;
@@ -24,7 +24,7 @@ public:
     int ExitStatus() const { return status_; }
     void Terminate();
 
-private:
+  private:
     pid_t pid_ = -1;
     int pidfd_ = -1;
     bool reaped_ = false;

@@ -46,7 +46,8 @@ struct Options {
 
 [[noreturn]] void Usage(const std::string& problem) {
     std::cerr << "ulmek-probe: " << problem << "\n"
-              << "usage: ulmek-probe --window NAME [--size WxH] [--fade-to N] [--settle-ms MS] [--idle-ms MS]"
+              << "usage: ulmek-probe --window NAME [--size WxH] [--fade-to N] [--settle-ms MS] "
+                 "[--idle-ms MS]"
                  " [--keys N] [--map-timeout-ms MS] [--pid-from-window] [--log FILE]"
                  " -- COMMAND [ARGS...]\n";
     std::exit(2);
@@ -68,16 +69,26 @@ Options Parse(const std::vector<std::string>& args) {
     std::size_t i = 0;
     for (; i < args.size() && args[i] != "--"; ++i) {
         const std::string& a = args[i];
-        if (a == "--window" && i + 1 < args.size()) o.window = args[++i];
-        else if (a == "--log" && i + 1 < args.size()) o.log = args[++i];
-        else if (a == "--size" && i + 1 < args.size()) o.size = ParseSize(args[++i]);
-        else if (a == "--fade-to") o.fadeTo = IntArg(args, i);
-        else if (a == "--settle-ms") o.settleMs = IntArg(args, i);
-        else if (a == "--idle-ms") o.idleMs = IntArg(args, i);
-        else if (a == "--keys") o.keys = IntArg(args, i);
-        else if (a == "--map-timeout-ms") o.mapTimeoutMs = IntArg(args, i);
-        else if (a == "--pid-from-window") o.pidFromWindow = true;
-        else Usage("unknown option " + a);
+        if (a == "--window" && i + 1 < args.size())
+            o.window = args[++i];
+        else if (a == "--log" && i + 1 < args.size())
+            o.log = args[++i];
+        else if (a == "--size" && i + 1 < args.size())
+            o.size = ParseSize(args[++i]);
+        else if (a == "--fade-to")
+            o.fadeTo = IntArg(args, i);
+        else if (a == "--settle-ms")
+            o.settleMs = IntArg(args, i);
+        else if (a == "--idle-ms")
+            o.idleMs = IntArg(args, i);
+        else if (a == "--keys")
+            o.keys = IntArg(args, i);
+        else if (a == "--map-timeout-ms")
+            o.mapTimeoutMs = IntArg(args, i);
+        else if (a == "--pid-from-window")
+            o.pidFromWindow = true;
+        else
+            Usage("unknown option " + a);
     }
     o.command.assign(args.begin() + static_cast<long>(std::min(i + 1, args.size())), args.end());
     if (o.window.empty()) Usage("--window is required");
@@ -85,7 +96,9 @@ Options Parse(const std::vector<std::string>& args) {
     return o;
 }
 
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double Ms(Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
 
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
@@ -105,7 +118,7 @@ void LetTimePass(probe::Desktop& desktop, milliseconds span) {
 }
 
 class Report {
-public:
+  public:
     void Add(const std::string& name, const std::string& value) {
         line_ << (line_.tellp() > 0 ? " " : "") << name << '=' << value;
     }
@@ -116,7 +129,7 @@ public:
     bool Ok() const { return ok_; }
     std::string Line() const { return line_.str(); }
 
-private:
+  private:
     std::ostringstream line_;
     bool ok_ = true;
 };
@@ -137,8 +150,7 @@ void MeasureKeys(probe::Desktop& desktop, int presses, Report& report) {
     report.Add("key_missed", std::to_string(timing.missed));
     report.Add("key_focus", timing.focusGiven ? "given" : "own");
     if (timing.latenciesMs.empty()) return report.Fail("key_median_ms");
-    report.Add("key_median_ms",
-               Fixed(Median(timing.latenciesMs), 3));
+    report.Add("key_median_ms", Fixed(Median(timing.latenciesMs), 3));
     report.Add("key_worst_ms",
                Fixed(*std::max_element(timing.latenciesMs.begin(), timing.latenciesMs.end()), 3));
     if (timing.missed > 0) report.Fail("key_all_drawn");
@@ -155,11 +167,13 @@ int Run(const Options& o) {
     Report report;
     const auto started = Clock::now();
     probe::Child child(o.command, o.log);
-    const auto mapped = desktop.WaitMapped(o.window, o.size, started + milliseconds(o.mapTimeoutMs));
+    const auto mapped =
+        desktop.WaitMapped(o.window, o.size, started + milliseconds(o.mapTimeoutMs));
     if (!mapped) {
         report.Fail("map_ms");
         // Whether the program is still up, or how it ended.
-        report.Add("program", child.Running() ? "running" : "exited:" + std::to_string(child.ExitStatus()));
+        report.Add("program",
+                   child.Running() ? "running" : "exited:" + std::to_string(child.ExitStatus()));
         std::cout << report.Line() << std::endl;
         return 1;
     }
@@ -169,8 +183,10 @@ int Run(const Options& o) {
     if (o.fadeTo >= 0) {
         const auto faded = desktop.WaitOpacity(static_cast<unsigned long>(o.fadeTo) * 0x01010101ul,
                                                *mapped + milliseconds(5000));
-        if (faded) report.Add("fade_ms", Fixed(Ms(*faded - *mapped), 2));
-        else report.Fail("fade_ms");
+        if (faded)
+            report.Add("fade_ms", Fixed(Ms(*faded - *mapped), 2));
+        else
+            report.Fail("fade_ms");
     }
     if (o.settleMs > 0) LetTimePass(desktop, milliseconds(o.settleMs));
     const unsigned long windowPid = o.pidFromWindow ? desktop.WindowPid() : 0;
@@ -190,9 +206,12 @@ int Run(const Options& o) {
 int WaitDesktop(const std::vector<std::string>& args) {
     bool wm = false, compositor = false;
     for (const std::string& a : args) {
-        if (a == "--wm") wm = true;
-        else if (a == "--compositor") compositor = true;
-        else if (a != "--wait-desktop") Usage("unknown option " + a);
+        if (a == "--wm")
+            wm = true;
+        else if (a == "--compositor")
+            compositor = true;
+        else if (a != "--wait-desktop")
+            Usage("unknown option " + a);
     }
     try {
         e2e::Desktop screen;

@@ -9,7 +9,9 @@ namespace probe {
 
 namespace {
 
-std::string ProcPath(pid_t pid) { return "/proc/" + std::to_string(pid); }
+std::string ProcPath(pid_t pid) {
+    return "/proc/" + std::to_string(pid);
+}
 
 // The number after "name:" in a status file, or -1.
 long StatusField(const std::string& statusPath, const std::string& name) {

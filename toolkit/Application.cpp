@@ -265,7 +265,8 @@ void TApplication::PlaceDialog(DialogId dialog) {
 
 void TApplication::Terminate() {
     terminated_ = true;
-    for (const RunningBox& box : boxes_) platform_->EndDialog(box.dialog, mrCancel);
+    for (const RunningBox& box : boxes_)
+        platform_->EndDialog(box.dialog, mrCancel);
 }
 
 void TApplication::ReleaseCapture() {

@@ -331,8 +331,8 @@ void TForm::InvalidateRect(TRect rect) const {
 
 void TForm::ImagesChanged() {
     if (!Layered() || !TransparentColor) return;
-    Application->GetPlatform().SetColorKey(handle_, TransparentColorValue,
-                                           BuildKeyMask(ComposeImages(*this), TransparentColorValue));
+    Application->GetPlatform().SetColorKey(
+        handle_, TransparentColorValue, BuildKeyMask(ComposeImages(*this), TransparentColorValue));
 }
 
 void TForm::AddControl(TControl* control) {

@@ -25,8 +25,8 @@ using e2e::BackdropUnder;
 using e2e::Clock;
 using e2e::Desktop;
 using e2e::Expect;
-using e2e::kBackdrop;
 using e2e::Failure;
+using e2e::kBackdrop;
 using e2e::Ms;
 using e2e::Options;
 using e2e::Point;
@@ -86,7 +86,8 @@ void ServerGone(Desktop*, const Options& options) {
         screen.Watch(&program);
         screen.WaitUntil(
             [&] {
-                if (program.ExitCode()) throw Failure("the program ended at start: " + program.Stderr());
+                if (program.ExitCode())
+                    throw Failure("the program ended at start: " + program.Stderr());
                 return screen.FindViewable("UlmekRuler", program.Pid()) != 0;
             },
             Ms(10000), "the ruler window to be on the screen");
@@ -106,17 +107,19 @@ void ServerGone(Desktop*, const Options& options) {
     }
     const long tookMs = ElapsedMs(killedAt);
     const std::string message = program.Stderr();
-    std::printf("  ended %ld ms after the server, code %d, stderr: %s", tookMs, *code, message.c_str());
+    std::printf("  ended %ld ms after the server, code %d, stderr: %s", tookMs, *code,
+                message.c_str());
     Expect(*code == 1, "exit code " + std::to_string(*code));
     // Xlib's own words, which name the connection to the X server that
     // failed: "XIO: fatal IO error 11 (...) on X server ":2"" or "X
     // connection to :2 broken (explicit kill or server shutdown).".
     const char* display = std::getenv("DISPLAY");
     Expect(display != nullptr, "no DISPLAY in the harness's environment");
-    const bool namesServer = message.find("on X server \"" + std::string(display) + "\"") != std::string::npos ||
-                             message.find("X connection to " + std::string(display) + " broken") != std::string::npos;
-    Expect(namesServer, "stderr does not say the connection to the X server " + std::string(display) +
-                            " failed: \"" + message + "\"");
+    const bool namesServer =
+        message.find("on X server \"" + std::string(display) + "\"") != std::string::npos ||
+        message.find("X connection to " + std::string(display) + " broken") != std::string::npos;
+    Expect(namesServer, "stderr does not say the connection to the X server " +
+                            std::string(display) + " failed: \"" + message + "\"");
     Expect(tookMs < 2000, "took " + std::to_string(tookMs) + " ms to notice");
 }
 
@@ -140,7 +143,8 @@ void NoShape(Desktop* desktop, const Options& options) {
     e2e::Picture band;
     screen.WaitUntil(
         [&] {
-            band = screen.Grab({origin.x, origin.y + e2e::kTickTop, e2e::kWidth, e2e::kHeight - e2e::kTickTop});
+            band = screen.Grab(
+                {origin.x, origin.y + e2e::kTickTop, e2e::kWidth, e2e::kHeight - e2e::kTickTop});
             for (int y = 0; y < band.height; ++y)
                 for (int x = 0; x < band.width; ++x)
                     if (band.At(x, y) != expectedBand(x, y + e2e::kTickTop)) return false;
@@ -210,7 +214,8 @@ void KeyStorm(Desktop* desktop, const Options& options) {
         const Chord* chord = &kChords[pick(rng)];
         const Point next{window.x + chord->window.x, window.y + chord->window.y};
         // The window wanders, but stays where its pixels can be read.
-        if (next.x < 0 || next.y < 0 || next.x + e2e::kWidth > size.x || next.y + e2e::kHeight > size.y)
+        if (next.x < 0 || next.y < 0 || next.x + e2e::kWidth > size.x ||
+            next.y + e2e::kHeight > size.y)
             chord = &kChords[1];
         screen.Chord(chord->modifiers, chord->key);
         window = {window.x + chord->window.x, window.y + chord->window.y};
@@ -232,7 +237,8 @@ void KeyStorm(Desktop* desktop, const Options& options) {
         throw Failure(std::string(failure.what()) + ": the window at " + Show(seenWindow) +
                       ", expected " + Show(window) + "; the tick at " + std::to_string(seenTick) +
                       ", expected " + std::to_string(tick) +
-                      (code ? "; the program ended with " + std::to_string(*code) + ": " + run.program.Stderr()
+                      (code ? "; the program ended with " + std::to_string(*code) + ": " +
+                                  run.program.Stderr()
                             : ""));
     }
     std::printf("  all applied %ld ms after the first was sent\n", ElapsedMs(sentFrom));
@@ -249,7 +255,8 @@ void KeyStorm(Desktop* desktop, const Options& options) {
 // --- past the edge of what X can hold ------------------------------------------
 
 void PressTimes(Desktop& screen, unsigned long key, int times) {
-    for (int i = 0; i < times; ++i) screen.Chord({XK_Shift_L}, key);
+    for (int i = 0; i < times; ++i)
+        screen.Chord({XK_Shift_L}, key);
 }
 
 // Waits until the ruler has handled every key sent so far, also while it is
@@ -263,11 +270,14 @@ void WaitAllHandled(RulerRun& run, const std::string& after) {
     for (const unsigned long key : {XK_Right, XK_Left}) {
         screen.Events().clear();
         screen.Chord({XK_Control_L}, key);
-        screen.WaitUntil([&] {
-            return std::any_of(screen.Events().begin(), screen.Events().end(), [&](const XEvent& e) {
-                return e.type == shapeEvent + ShapeNotify && e.xany.window == run.window;
-            });
-        }, Ms(3000), "the ruler to handle the keys after " + after);
+        screen.WaitUntil(
+            [&] {
+                return std::any_of(
+                    screen.Events().begin(), screen.Events().end(), [&](const XEvent& e) {
+                        return e.type == shapeEvent + ShapeNotify && e.xany.window == run.window;
+                    });
+            },
+            Ms(3000), "the ruler to handle the keys after " + after);
     }
 }
 
@@ -349,7 +359,8 @@ void FontSubstitutes(Desktop* desktop, const Options& options) {
         throw Failure(std::string(failure.what()) + ": readout ink " + std::to_string(readout) +
                       " px, Exit ink " + std::to_string(exit) + " px");
     }
-    std::printf("  ink heights: readout %d px (19 px face), Exit %d px (11 px face)\n", readout, exit);
+    std::printf("  ink heights: readout %d px (19 px face), Exit %d px (11 px face)\n", readout,
+                exit);
 }
 
 } // namespace

@@ -8,4 +8,6 @@
 #include "e2e/e2e_main.h"
 #include "faults/faults_cases.h"
 
-int main(int argc, char** argv) { return e2e::RunHarness(argc, argv, faults::Cases()); }
+int main(int argc, char** argv) {
+    return e2e::RunHarness(argc, argv, faults::Cases());
+}

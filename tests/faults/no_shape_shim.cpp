@@ -3,4 +3,6 @@
 // ("can not be disabled"), so the program is made to see it missing.
 #include <X11/Xlib.h>
 
-extern "C" Bool XShapeQueryExtension(Display*, int*, int*) { return False; }
+extern "C" Bool XShapeQueryExtension(Display*, int*, int*) {
+    return False;
+}

@@ -127,20 +127,21 @@ Outcome StartWith(const std::string& description) {
         desktop.DialogClickOk();
     });
     fuzz::probeDescription = description;
-    outcome.exitCode = tk::RunProgram(
-        [&] { return std::make_unique<tk::headless::HeadlessPlatform>(desktop); },
-        [] {
-            tk::Application->SetTitle("UlmekRuler");
-            fuzz::TProbeForm* form = nullptr;
-            tk::Application->CreateForm(form);
-            tk::Application->Run();
-        });
+    outcome.exitCode =
+        tk::RunProgram([&] { return std::make_unique<tk::headless::HeadlessPlatform>(desktop); },
+                       [] {
+                           tk::Application->SetTitle("UlmekRuler");
+                           fuzz::TProbeForm* form = nullptr;
+                           tk::Application->CreateForm(form);
+                           tk::Application->Run();
+                       });
     outcome.windowsCreated = desktop.CallCount(tk::headless::Op::NewWindow);
     return outcome;
 }
 
 TEST(FuzzReplayTest, DescriptionThatCannotBeLoadedShowsTheErrorBoxAndExitsWithOne) {
-    const std::string head = "object MainForm: TMainForm\n  ClientWidth = 534\n  ClientHeight = 64\n";
+    const std::string head =
+        "object MainForm: TMainForm\n  ClientWidth = 534\n  ClientHeight = 64\n";
     struct Case {
         std::string description;
         std::string message;
@@ -149,7 +150,8 @@ TEST(FuzzReplayTest, DescriptionThatCannotBeLoadedShowsTheErrorBoxAndExitsWithOn
     // component and property it was reading.
     std::vector<Case> cases = {
         {head, "Line 4: 'end' expected"},
-        {head + "  object Ruler: TImage\n    Picture.Data = {07544269746D61700A000000}\n  end\nend\n",
+        {head +
+             "  object Ruler: TImage\n    Picture.Data = {07544269746D61700A000000}\n  end\nend\n",
          "Error reading Ruler.Picture.Data: Picture: length does not match the data"},
         {head + "  Caption = 'open\nend\n", "Line 4: Unterminated string"},
         {head + "  object Ruler: TWidget\n  end\nend\n", "Class TWidget not found"},

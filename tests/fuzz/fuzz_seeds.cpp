@@ -37,7 +37,8 @@ Bytes AsPictureStream(const Bytes& bitmapFile) {
     Bytes stream{static_cast<char>(name.size())};
     stream.insert(stream.end(), name.begin(), name.end());
     const auto length = static_cast<std::uint32_t>(bitmapFile.size());
-    for (int shift = 0; shift < 32; shift += 8) stream.push_back(static_cast<char>(length >> shift));
+    for (int shift = 0; shift < 32; shift += 8)
+        stream.push_back(static_cast<char>(length >> shift));
     stream.insert(stream.end(), bitmapFile.begin(), bitmapFile.end());
     return stream;
 }
@@ -69,7 +70,8 @@ end
 
 int main(int argc, char** argv) {
     if (argc != 6) {
-        std::fprintf(stderr, "usage: fuzz_seeds OUTDIR RULER.bmp TICK.bmp ICON.ico DESCRIPTION.dfm\n");
+        std::fprintf(stderr,
+                     "usage: fuzz_seeds OUTDIR RULER.bmp TICK.bmp ICON.ico DESCRIPTION.dfm\n");
         return 2;
     }
     try {

@@ -43,14 +43,17 @@ std::string Hex(unsigned value) {
     return text;
 }
 
-std::string Str(TPoint p) { return std::to_string(p.x) + "," + std::to_string(p.y); }
+std::string Str(TPoint p) {
+    return std::to_string(p.x) + "," + std::to_string(p.y);
+}
 
 } // namespace
 
 // --- runs ----------------------------------------------------------------------
 
 Totals RandomRun::Run() {
-    while (!Spent()) RunProgramOnce();
+    while (!Spent())
+        RunProgramOnce();
     return totals_;
 }
 
@@ -64,11 +67,13 @@ void RandomRun::RunProgramOnce() {
     position_ = {(kScreen.cx - kWindow.cx) / 2, (kScreen.cy - kWindow.cy) / 2};
     lastOpacity_ = 0;
     boxesShown_ = 0;
-    Note(std::string("program start") + (desktop.layeredService ? "" : " without the layered service"));
+    Note(std::string("program start") +
+         (desktop.layeredService ? "" : " without the layered service"));
 
     desktop.Then([this] { Drive(); });
-    const int exitCode = RunProgram(
-        [&desktop] { return std::make_unique<headless::HeadlessPlatform>(desktop); }, UlmekRulerMain);
+    const int exitCode =
+        RunProgram([&desktop] { return std::make_unique<headless::HeadlessPlatform>(desktop); },
+                   UlmekRulerMain);
     ++totals_.programRuns;
     if (exitCode != 0) Fail("the program ended with code " + std::to_string(exitCode));
     if (desktop.MainWindow() != nullptr) Fail("the ruler window outlived the program");
@@ -83,7 +88,8 @@ void RandomRun::RunProgramOnce() {
 // The program's first wait: every event of this run is injected from here.
 void RandomRun::Drive() {
     Check("start");
-    while (!Spent() && !Application->Terminated()) OneEvent();
+    while (!Spent() && !Application->Terminated())
+        OneEvent();
     if (!Application->Terminated()) desktop_->CloseWindow(RulerWindow().id);
     if (!Application->Terminated()) Fail("the system close did not end the program");
 }
@@ -202,7 +208,8 @@ void RandomRun::PressLogoReleaseElsewhere() {
     Check("press on the logo");
     desktop_->MouseUp(mbLeft, Screen(bar));
     Check("release off the logo");
-    if (desktop_->CallCount(headless::Op::NewDialog) != boxesShown_) Fail("a box opened without a click");
+    if (desktop_->CallCount(headless::Op::NewDialog) != boxesShown_)
+        Fail("a box opened without a click");
 }
 
 void RandomRun::InfoBoxFailsToShow() {
@@ -249,7 +256,8 @@ void RandomRun::InsideBox(const std::string& caption, const std::string& text) {
     const headless::Dialog* box = desktop_->OpenDialog();
     if (box == nullptr) Fail("no box is up");
     if (box->request.Caption != caption) Fail("box captioned \"" + box->request.Caption + "\"");
-    if (!text.empty() && box->request.Text != text) Fail("box saying \"" + box->request.Text + "\"");
+    if (!text.empty() && box->request.Text != text)
+        Fail("box saying \"" + box->request.Text + "\"");
     ++boxesShown_;
     ++(caption == "Information" ? totals_.infoBoxes : totals_.errorBoxes);
     for (int n = Uniform(0, kMostInputsWhileABoxIsUp); n > 0; --n) {
@@ -270,10 +278,18 @@ void RandomRun::InsideBox(const std::string& caption, const std::string& text) {
         Check("input while a box is up");
     }
     switch (Uniform(0, 3)) {
-    case 0: desktop_->KeyDown(VK_RETURN, AnyShift()); break;
-    case 1: desktop_->KeyDown(VK_ESCAPE, AnyShift()); break;
-    case 2: desktop_->DialogClickOk(); break;
-    default: desktop_->DialogCloseButton(); break;
+    case 0:
+        desktop_->KeyDown(VK_RETURN, AnyShift());
+        break;
+    case 1:
+        desktop_->KeyDown(VK_ESCAPE, AnyShift());
+        break;
+    case 2:
+        desktop_->DialogClickOk();
+        break;
+    default:
+        desktop_->DialogCloseButton();
+        break;
     }
 }
 
@@ -314,9 +330,9 @@ RandomRun::Target RandomRun::TargetAt(TPoint client) {
     desktop_->ScreenPixel(Screen(client));
     const headless::Window& window = RulerWindow();
     if (window.colorKey == window.pixels.At(client.x, client.y)) return Target::Nothing;
-    static constexpr Target kTopFirst[] = {Target::Right,    Target::FastRight, Target::FastLeft,
-                                           Target::Left,     Target::Close,     Target::Info,
-                                           Target::Readout,  Target::Tick,      Target::Bar};
+    static constexpr Target kTopFirst[] = {Target::Right,   Target::FastRight, Target::FastLeft,
+                                           Target::Left,    Target::Close,     Target::Info,
+                                           Target::Readout, Target::Tick,      Target::Bar};
     for (const Target target : kTopFirst)
         if (Control(target).BoundsRect().Contains(client)) return target;
     return Target::Nothing;
@@ -324,15 +340,24 @@ RandomRun::Target RandomRun::TargetAt(TPoint client) {
 
 const TControl& RandomRun::Control(Target target) const {
     switch (target) {
-    case Target::Readout: return *MainForm->labelMeasured;
-    case Target::Tick: return *MainForm->Tick;
-    case Target::Info: return *MainForm->labelInfo;
-    case Target::Close: return *MainForm->labelClose;
-    case Target::Left: return *MainForm->labelLeft;
-    case Target::FastLeft: return *MainForm->labelFastLeft;
-    case Target::FastRight: return *MainForm->labelFastRight;
-    case Target::Right: return *MainForm->labelRight;
-    default: return *MainForm->Ruler;
+    case Target::Readout:
+        return *MainForm->labelMeasured;
+    case Target::Tick:
+        return *MainForm->Tick;
+    case Target::Info:
+        return *MainForm->labelInfo;
+    case Target::Close:
+        return *MainForm->labelClose;
+    case Target::Left:
+        return *MainForm->labelLeft;
+    case Target::FastLeft:
+        return *MainForm->labelFastLeft;
+    case Target::FastRight:
+        return *MainForm->labelFastRight;
+    case Target::Right:
+        return *MainForm->labelRight;
+    default:
+        return *MainForm->Ruler;
     }
 }
 
@@ -340,7 +365,8 @@ TPoint RandomRun::PointIn(Target target) {
     // A label sized to its text may reach past the window's edge.
     const TRect rect = Control(target).BoundsRect().Intersect({0, 0, kWindow.cx, kWindow.cy});
     for (int tries = 0; tries < 1000; ++tries) {
-        const TPoint client{Uniform(rect.left, rect.Right() - 1), Uniform(rect.top, rect.Bottom() - 1)};
+        const TPoint client{Uniform(rect.left, rect.Right() - 1),
+                            Uniform(rect.top, rect.Bottom() - 1)};
         if (TargetAt(client) == target) return client;
     }
     Fail("no point of the window reaches " + Control(target).Name);
@@ -358,7 +384,8 @@ void RandomRun::Check(const std::string& what) {
 void RandomRun::CheckRulerState() {
     const TControl& tick = *MainForm->Tick;
     if (tick.Left() != tick_)
-        Fail("the tick is at " + std::to_string(tick.Left()) + ", expected " + std::to_string(tick_));
+        Fail("the tick is at " + std::to_string(tick.Left()) + ", expected " +
+             std::to_string(tick_));
     if (tick.Left() < kTickLeftmost || tick.Left() > kTickRightmost)
         Fail("the tick left its range: " + std::to_string(tick.Left()));
     if (tick.BoundsRect() != TRect{tick.Left(), kTickTop, kTickSize, kTickSize})
@@ -379,14 +406,16 @@ void RandomRun::CheckRulerState() {
 void RandomRun::CheckOpacity() {
     const int opacity = MainForm->AlphaBlendValue();
     if (opacity < lastOpacity_)
-        Fail("the opacity fell from " + std::to_string(lastOpacity_) + " to " + std::to_string(opacity));
+        Fail("the opacity fell from " + std::to_string(lastOpacity_) + " to " +
+             std::to_string(opacity));
     if (opacity > kWorkingOpacity) Fail("the opacity passed 216: " + std::to_string(opacity));
     // One step every 10 ms since the description was loaded, at virtual time 0.
-    const auto steps = static_cast<int>(std::min<std::uint64_t>(desktop_->Now() / kFadeIntervalMs, 100));
+    const auto steps =
+        static_cast<int>(std::min<std::uint64_t>(desktop_->Now() / kFadeIntervalMs, 100));
     const int expected = std::min(kWorkingOpacity, kFadeStep * steps);
     if (opacity != expected)
-        Fail("the opacity is " + std::to_string(opacity) + " at " + std::to_string(desktop_->Now()) +
-             " ms, expected " + std::to_string(expected));
+        Fail("the opacity is " + std::to_string(opacity) + " at " +
+             std::to_string(desktop_->Now()) + " ms, expected " + std::to_string(expected));
     const headless::Window& window = RulerWindow();
     if (window.opacity.has_value() != desktop_->layeredService)
         Fail("the window is layered without the service, or not with it");
@@ -408,7 +437,8 @@ void RandomRun::Fail(const std::string& why) {
     std::string message = "seed " + std::to_string(seed_) + ", event " +
                           std::to_string(totals_.events) + " (" + checking_ + "): " + why +
                           "\nlast events, oldest first:\n";
-    for (const std::string& event : recent_) message += "  " + event + "\n";
+    for (const std::string& event : recent_)
+        message += "  " + event + "\n";
     message += "rerun alone: ULMEK_SEED=" + std::to_string(seed_) +
                " ULMEK_EVENTS=" + std::to_string(budget_) + " ulmek_random_tests";
     throw Broken{message};
@@ -425,6 +455,8 @@ headless::Window& RandomRun::RulerWindow() {
     return *window;
 }
 
-TPoint RandomRun::Screen(TPoint client) { return {position_.x + client.x, position_.y + client.y}; }
+TPoint RandomRun::Screen(TPoint client) {
+    return {position_.x + client.x, position_.y + client.y};
+}
 
 } // namespace random_run

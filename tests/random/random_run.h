@@ -43,17 +43,28 @@ struct Totals {
 };
 
 class RandomRun {
-public:
+  public:
     RandomRun(std::uint64_t seed, long events) : seed_(seed), budget_(events), rng_(seed) {}
 
     // Starts the program again and again until every event is spent; throws
     // Broken at the first event after which an invariant fails.
     Totals Run();
 
-private:
+  private:
     // What a press at a client point lands on, worked out from the pixels
     // and the controls' places, not from the toolkit's own routing.
-    enum class Target { Nothing, Bar, Readout, Tick, Info, Close, Left, FastLeft, FastRight, Right };
+    enum class Target {
+        Nothing,
+        Bar,
+        Readout,
+        Tick,
+        Info,
+        Close,
+        Left,
+        FastLeft,
+        FastRight,
+        Right
+    };
 
     void RunProgramOnce();
     void Drive();

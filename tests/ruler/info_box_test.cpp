@@ -25,7 +25,7 @@ TEST_F(InfoBoxTest, ShowsTheInformationTextWithOneOkButton) {
             EXPECT_EQ(box.request.Caption, "Information");
             EXPECT_EQ(box.request.Kind, mtInformation);
             EXPECT_EQ(box.request.Text, "UlmekRuler v1.0\nby the UlmekRuler authors\n\n"
-                                     "https://ulmekruler.example.org\nulmekruler@example.org");
+                                        "https://ulmekruler.example.org\nulmekruler@example.org");
             desktop.DialogClickOk();
         });
         EXPECT_EQ(desktop.CallCount(headless::Op::DisposeDialog), 1);

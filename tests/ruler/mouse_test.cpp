@@ -193,8 +193,7 @@ TEST_F(MouseTest, LeftPressOnBarOrReadoutHandsTheWindowToTheSystemMove) {
                     const int before = desktop.CallCount(move);
                     desktop.MouseDown(button, Screen(client), shift);
                     desktop.MouseUp(button, Screen(client), shift);
-                    EXPECT_EQ(desktop.CallCount(move) - before,
-                              button == mbLeft ? 1 : 0)
+                    EXPECT_EQ(desktop.CallCount(move) - before, button == mbLeft ? 1 : 0)
                         << client.x << "," << client.y << " button " << button;
                 }
         // The capture taken for the press is released before the request.

@@ -14,7 +14,8 @@ constexpr TPoint kStart{693, 508};
 TEST_F(PlacementTest, KeysFasterThanTheSystemAnswersAddUpFromThePlacesAskedFor) {
     RunRuler([&] {
         desktop.holdPlacements = true;
-        for (int i = 0; i < 3; ++i) PressKey(VK_RIGHT);
+        for (int i = 0; i < 3; ++i)
+            PressKey(VK_RIGHT);
         PressKey(VK_DOWN, ssShift);
         EXPECT_EQ(MainForm->Left(), kStart.x + 3);
         EXPECT_EQ(MainForm->Top(), kStart.y + 10);
@@ -30,9 +31,11 @@ TEST_F(PlacementTest, AWindowManagerThatKeepsTheWindowOnTheScreenHasTheLastWord)
     RunRuler([&] {
         desktop.keepOnScreen = true;
         // 51 fast steps would reach -2; the system stops the window at 0.
-        for (int i = 0; i < 52; ++i) PressKey(VK_UP, ssShift);
+        for (int i = 0; i < 52; ++i)
+            PressKey(VK_UP, ssShift);
         EXPECT_EQ(MainForm->Top(), 0);
-        for (int i = 0; i < 70; ++i) PressKey(VK_LEFT, ssShift);
+        for (int i = 0; i < 70; ++i)
+            PressKey(VK_LEFT, ssShift);
         EXPECT_EQ(MainForm->Left(), 0);
         // One press back moves the window at once, from where it stands.
         PressKey(VK_DOWN);

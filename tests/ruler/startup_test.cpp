@@ -44,8 +44,8 @@ TEST_F(StartupTest, BuildsHiddenLayeredTopmostWindowThenShowsItAtStart) {
     // The layered look is set once before the window is first shown.
     int layeredBeforeShow = 0;
     for (int i = 0; i < shown; ++i)
-        layeredBeforeShow += desktop.Calls()[i].op == Op::SetOpacity ||
-                             desktop.Calls()[i].op == Op::SetColorKey;
+        layeredBeforeShow +=
+            desktop.Calls()[i].op == Op::SetOpacity || desktop.Calls()[i].op == Op::SetColorKey;
     EXPECT_EQ(layeredBeforeShow, 2);
     EXPECT_EQ(exitCode, 0);
 }

@@ -89,7 +89,8 @@ bool Parse(const std::string& line, Call& call) {
     const std::size_t quote = call.args.find('"');
     if (quote == std::string::npos) return true;
     for (std::size_t i = quote + 1; i < call.args.size() && call.args[i] != '"'; ++i)
-        call.path += call.args[i] == '\\' && i + 1 < call.args.size() ? call.args[++i] : call.args[i];
+        call.path +=
+            call.args[i] == '\\' && i + 1 < call.args.size() ? call.args[++i] : call.args[i];
     return true;
 }
 
@@ -106,11 +107,12 @@ bool OneOf(const std::string& name, std::initializer_list<const char*> names) {
 }
 
 // What is wrong with one traced call, if anything.
-std::string Judge(const Call& call, const std::vector<Allowed>& allowed, const std::string& program) {
-    if (OneOf(call.name, {"creat", "mkdir", "mkdirat", "unlink", "unlinkat", "rmdir", "rename",
-                          "renameat", "renameat2", "link", "linkat", "symlink", "symlinkat",
-                          "chmod", "fchmodat", "chown", "lchown", "fchownat", "truncate",
-                          "utimensat", "utimes", "mknod", "mknodat"}))
+std::string Judge(const Call& call, const std::vector<Allowed>& allowed,
+                  const std::string& program) {
+    if (OneOf(call.name, {"creat",     "mkdir",     "mkdirat",   "unlink", "unlinkat", "rmdir",
+                          "rename",    "renameat",  "renameat2", "link",   "linkat",   "symlink",
+                          "symlinkat", "chmod",     "fchmodat",  "chown",  "lchown",   "fchownat",
+                          "truncate",  "utimensat", "utimes",    "mknod",  "mknodat"}))
         return "changes the file system";
     if (OneOf(call.name, {"open", "openat", "openat2"})) {
         if (Mentions(call.args, {"O_WRONLY", "O_RDWR", "O_CREAT", "O_TRUNC", "O_APPEND"}))
@@ -147,8 +149,8 @@ int Analyse(const std::string& log, const std::string& program) {
 }
 
 void RunToExit(const std::string& log, const std::string& program) {
-    e2e::Program traced({"strace", "-f", "-qq", "-o", log, "-e", "trace=file,network,execve", "--",
-                         program});
+    e2e::Program traced(
+        {"strace", "-f", "-qq", "-o", log, "-e", "trace=file,network,execve", "--", program});
     e2e::Desktop screen;
     screen.Watch(&traced);
     Window window = 0;

@@ -13,12 +13,13 @@ constexpr Word kEscape = 0x1B;
 
 const char* NameOf(Op op) {
     static const char* const kNames[] = {
-        "SetApplicationTitle", "SetApplicationIcon", "ShowApplicationWindow", "NewWindow",
-        "DisposeWindow",       "SetColorKey",        "SetOpacity",            "SetTopmost",
-        "MoveWindowTo",        "ShowAndActivate",    "HideWindow",            "ActivateWindow",
-        "EnableInput",         "SetMouseCapture",    "ReleaseMouseCapture",   "BeginSystemMove",
-        "StartTimer",          "NewDialog",          "RunDialog",             "MoveDialog",
-        "DisposeDialog"};
+        "SetApplicationTitle", "SetApplicationIcon", "ShowApplicationWindow",
+        "NewWindow",           "DisposeWindow",      "SetColorKey",
+        "SetOpacity",          "SetTopmost",         "MoveWindowTo",
+        "ShowAndActivate",     "HideWindow",         "ActivateWindow",
+        "EnableInput",         "SetMouseCapture",    "ReleaseMouseCapture",
+        "BeginSystemMove",     "StartTimer",         "NewDialog",
+        "RunDialog",           "MoveDialog",         "DisposeDialog"};
     return kNames[static_cast<int>(op)];
 }
 

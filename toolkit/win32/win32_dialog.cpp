@@ -63,14 +63,19 @@ void PaintBox(MessageBoxWindow& box) {
 
 LRESULT BoxProc(MessageBoxWindow& box, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
-    case WM_PAINT: PaintBox(box); return 0;
+    case WM_PAINT:
+        PaintBox(box);
+        return 0;
     case WM_COMMAND:
         // The one button is default and cancel at once: Enter (IDOK) and
         // Esc (IDCANCEL) both press it.
         if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) box.result = mrOk;
         return 0;
-    case WM_CLOSE: box.result = mrCancel; return 0; // title bar, system menu, Alt+F4
-    default: return DefWindowProcW(box.hwnd, msg, wParam, lParam);
+    case WM_CLOSE:
+        box.result = mrCancel;
+        return 0; // title bar, system menu, Alt+F4
+    default:
+        return DefWindowProcW(box.hwnd, msg, wParam, lParam);
     }
 }
 
@@ -101,8 +106,7 @@ DialogId Win32Platform::NewDialog(const DialogSpec& request) {
     const SIZE text = MeasureText(box->font, box->text);
     const int textLeft = kMargin + kIconSize + kGap;
     const int bodyHeight = std::max<int>(kIconSize, text.cy);
-    const int clientWidth = std::max<int>(textLeft + text.cx + kMargin,
-                                          kButtonWidth + 2 * kMargin);
+    const int clientWidth = std::max<int>(textLeft + text.cx + kMargin, kButtonWidth + 2 * kMargin);
     const int clientHeight = kMargin + bodyHeight + kGap + kButtonHeight + kMargin;
     // The text sits level with the icon's middle when it is one short line.
     const int textTop = kMargin + (bodyHeight - text.cy) / 2;
@@ -116,11 +120,11 @@ DialogId Win32Platform::NewDialog(const DialogSpec& request) {
                     instance_, box.get());
     if (box->hwnd == nullptr) throw std::runtime_error("Error creating window");
 
-    box->button = CreateWindowExW(
-        0, L"BUTTON", L"OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
-        (clientWidth - kButtonWidth) / 2, clientHeight - kMargin - kButtonHeight, kButtonWidth,
-        kButtonHeight, box->hwnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDOK)),
-        instance_, nullptr);
+    box->button =
+        CreateWindowExW(0, L"BUTTON", L"OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
+                        (clientWidth - kButtonWidth) / 2, clientHeight - kMargin - kButtonHeight,
+                        kButtonWidth, kButtonHeight, box->hwnd,
+                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDOK)), instance_, nullptr);
     SendMessageW(box->button, WM_SETFONT, reinterpret_cast<WPARAM>(box->font), FALSE);
 
     const auto id = static_cast<DialogId>(nextDialogId_++);

@@ -9,7 +9,7 @@ namespace {
 // Draws into the back buffer, whose origin has been shifted so that client
 // coordinates can be used as they are.
 class GdiCanvas final : public Canvas {
-public:
+  public:
     GdiCanvas(HDC dc, FontCache& fonts) : dc_(dc), fonts_(fonts) {}
 
     void DrawBitmap(const TBitmap& bitmap, TPoint at) override {
@@ -36,7 +36,7 @@ public:
         SelectObject(dc_, previous);
     }
 
-private:
+  private:
     HDC dc_;
     FontCache& fonts_;
 };
@@ -49,7 +49,8 @@ std::wstring FontKey(const TFont& font) {
 } // namespace
 
 FontCache::~FontCache() {
-    for (auto& [key, font] : fonts_) DeleteObject(font);
+    for (auto& [key, font] : fonts_)
+        DeleteObject(font);
 }
 
 HFONT FontCache::Get(const TFont& font) {
@@ -58,10 +59,10 @@ HFONT FontCache::Get(const TFont& font) {
     // The negative height asks for the character height, without the
     // internal leading, which is how the heights are given.
     // TFontCharset's values are GDI's own (ANSI 0, DEFAULT 1).
-    HFONT created = CreateFontW(font.Height, 0, 0, 0, font.Bold ? FW_BOLD : FW_NORMAL, FALSE,
-                                FALSE, FALSE, static_cast<DWORD>(font.Charset),
-                                OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                                DEFAULT_PITCH | FF_DONTCARE, Widen(font.Name).c_str());
+    HFONT created =
+        CreateFontW(font.Height, 0, 0, 0, font.Bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE,
+                    static_cast<DWORD>(font.Charset), OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                    DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, Widen(font.Name).c_str());
     fonts_.emplace(key, created);
     return created;
 }

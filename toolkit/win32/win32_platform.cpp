@@ -20,8 +20,8 @@ constexpr UINT kForwardActivation = WM_APP + 1;
 
 std::wstring Widen(std::string_view utf8) {
     if (utf8.empty()) return {};
-    const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(),
-                                           static_cast<int>(utf8.size()), nullptr, 0);
+    const int length =
+        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
     std::wstring wide(static_cast<std::size_t>(length), L'\0');
     MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(),
                         length);
@@ -96,7 +96,8 @@ Win32Platform::Win32Platform() : instance_(GetModuleHandleW(nullptr)) {
 
 Win32Platform::~Win32Platform() {
     dialogs_.clear();
-    for (auto& [id, window] : windows_) DestroyWindow(window->hwnd);
+    for (auto& [id, window] : windows_)
+        DestroyWindow(window->hwnd);
     windows_.clear();
     if (tooltip_ != nullptr) DestroyWindow(tooltip_);
     if (appWindow_ != nullptr) DestroyWindow(appWindow_);
@@ -134,10 +135,10 @@ void Win32Platform::CreateApplicationWindow() {
     // it) yet covers no pixel.
     const int x = GetSystemMetrics(SM_CXSCREEN) / 2;
     const int y = GetSystemMetrics(SM_CYSCREEN) / 2;
-    appWindow_ = CreateWindowExW(0, kApplicationClass, L"",
-                                 WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU |
-                                     WS_MINIMIZEBOX,
-                                 x, y, 0, 0, nullptr, nullptr, instance_, this);
+    appWindow_ =
+        CreateWindowExW(0, kApplicationClass, L"",
+                        WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX, x, y,
+                        0, 0, nullptr, nullptr, instance_, this);
     if (appWindow_ == nullptr) throw std::runtime_error("cannot create the application window");
     // No size, no restore: the taskbar's menu offers only what applies.
     HMENU menu = GetSystemMenu(appWindow_, FALSE);
@@ -154,7 +155,9 @@ void Win32Platform::ApplyIcons(HWND hwnd) const {
         SendMessageW(hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_));
 }
 
-void Win32Platform::Attach(PlatformEvents& events) { events_ = &events; }
+void Win32Platform::Attach(PlatformEvents& events) {
+    events_ = &events;
+}
 
 void Win32Platform::SetApplicationTitle(std::string_view title) {
     SetWindowTextW(appWindow_, Widen(title).c_str());
@@ -170,10 +173,13 @@ void Win32Platform::SetApplicationIcon(const std::vector<TIconImage>& images) {
     smallIcon_ = IconFromImage(*small);
     ownsIcons_ = true;
     ApplyIcons(appWindow_);
-    for (auto& [id, window] : windows_) ApplyIcons(window->hwnd);
+    for (auto& [id, window] : windows_)
+        ApplyIcons(window->hwnd);
 }
 
-void Win32Platform::ShowApplicationWindow() { ShowWindow(appWindow_, SW_SHOWNOACTIVATE); }
+void Win32Platform::ShowApplicationWindow() {
+    ShowWindow(appWindow_, SW_SHOWNOACTIVATE);
+}
 
 // The first window made is the main one, as the toolkit makes it first.
 RulerWindow* Win32Platform::MainRulerWindow() const {
@@ -223,7 +229,8 @@ LRESULT Win32Platform::ApplicationProc(HWND hwnd, UINT msg, WPARAM wParam, LPARA
     case kForwardActivation:
         ForwardActivation();
         return 0;
-    default: break;
+    default:
+        break;
     }
     return DefWindowProcW(hwnd, msg, wParam, lParam);
 }

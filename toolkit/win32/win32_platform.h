@@ -42,14 +42,14 @@ constexpr COLORREF ToColorRef(TColor color) {
 // Fonts are created once per distinct description and kept for the run:
 // the program uses three.
 class FontCache {
-public:
+  public:
     FontCache() = default;
     FontCache(const FontCache&) = delete;
     FontCache& operator=(const FontCache&) = delete;
     ~FontCache();
     HFONT Get(const TFont& font);
 
-private:
+  private:
     std::map<std::wstring, HFONT> fonts_;
 };
 
@@ -86,7 +86,7 @@ struct MessageBoxWindow {
 };
 
 class Win32Platform final : public Platform {
-public:
+  public:
     Win32Platform();
     ~Win32Platform() override;
 
@@ -137,7 +137,7 @@ public:
     LRESULT ApplicationProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
     LRESULT RulerProc(RulerWindow& window, UINT msg, WPARAM wParam, LPARAM lParam);
 
-private:
+  private:
     void RegisterClasses();
     void CreateApplicationWindow();
     void LoadApplicationIcon();
@@ -152,10 +152,9 @@ private:
 
     void ReportKey(RulerWindow& window, WPARAM key);
     void ReportKeyUp(RulerWindow& window, WPARAM key);
-    void ReportMouseDown(RulerWindow& window, TMouseButton button, bool isDouble,
-                         WPARAM wParam, LPARAM lParam);
-    void ReportMouseUp(RulerWindow& window, TMouseButton button, WPARAM wParam,
-                       LPARAM lParam);
+    void ReportMouseDown(RulerWindow& window, TMouseButton button, bool isDouble, WPARAM wParam,
+                         LPARAM lParam);
+    void ReportMouseUp(RulerWindow& window, TMouseButton button, WPARAM wParam, LPARAM lParam);
     void ReportMouseMove(RulerWindow& window, WPARAM wParam, LPARAM lParam);
     void ReportPlace(RulerWindow& window);
     void ApplyLayered(RulerWindow& window);

@@ -30,10 +30,10 @@ TOOLINFOW ToolInfo(HWND owner, wchar_t* text) {
 
 void Win32Platform::EnsureTooltip() {
     if (tooltip_ != nullptr) return;
-    tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
-                               WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT,
-                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, appWindow_, nullptr,
-                               instance_, nullptr);
+    tooltip_ =
+        CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                        WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
+                        CW_USEDEFAULT, CW_USEDEFAULT, appWindow_, nullptr, instance_, nullptr);
     if (tooltip_ == nullptr) return;
     TOOLINFOW tool = ToolInfo(appWindow_, const_cast<wchar_t*>(L""));
     SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));

@@ -20,14 +20,19 @@ LRESULT RulerMessage(RulerWindow& window, HWND hwnd, UINT msg, WPARAM wParam, LP
 // system's move loop follows the pointer from where it is.
 constexpr WPARAM kMoveByPointer = SC_MOVE | 9;
 
-bool IsDown(int virtualKey) { return (GetKeyState(virtualKey) & 0x8000) != 0; }
+bool IsDown(int virtualKey) {
+    return (GetKeyState(virtualKey) & 0x8000) != 0;
+}
 
 HCURSOR SystemCursor(TCursor cursor) {
     switch (cursor) {
-    case crSizeAll: return LoadCursorW(nullptr, IDC_SIZEALL);
-    case crHandPoint: return LoadCursorW(nullptr, IDC_HAND);
+    case crSizeAll:
+        return LoadCursorW(nullptr, IDC_SIZEALL);
+    case crHandPoint:
+        return LoadCursorW(nullptr, IDC_HAND);
     case crArrow:
-    case crDefault: break;
+    case crDefault:
+        break;
     }
     return LoadCursorW(nullptr, IDC_ARROW);
 }
@@ -72,7 +77,9 @@ TShiftState MouseShiftState(WPARAM wParam) {
     return shift;
 }
 
-TPoint ClientPoint(LPARAM lParam) { return {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}; }
+TPoint ClientPoint(LPARAM lParam) {
+    return {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+}
 
 RulerWindow* Win32Platform::Find(WindowId window) const {
     const auto found = windows_.find(static_cast<std::uint32_t>(window));
@@ -93,8 +100,8 @@ WindowId Win32Platform::NewWindow(const WindowSpec& request) {
     // key and opacity, so the window never shows with a default opacity.
     // Owned by the application window, so it gets no taskbar entry.
     HWND hwnd = CreateWindowExW(0, kRulerClass, Widen(request.Title).c_str(), WS_POPUP,
-                                request.Position.x, request.Position.y, request.Size.cx, request.Size.cy,
-                                appWindow_, nullptr, instance_, window.get());
+                                request.Position.x, request.Position.y, request.Size.cx,
+                                request.Size.cy, appWindow_, nullptr, instance_, window.get());
     if (hwnd == nullptr) throw std::runtime_error("Error creating window");
     ApplyIcons(hwnd);
     ++nextWindowId_;
@@ -202,7 +209,9 @@ void Win32Platform::SetMouseCapture(WindowId window) {
     if (HWND hwnd = HandleOf(window)) SetCapture(hwnd);
 }
 
-void Win32Platform::ReleaseMouseCapture() { ReleaseCapture(); }
+void Win32Platform::ReleaseMouseCapture() {
+    ReleaseCapture();
+}
 
 void Win32Platform::BeginSystemMove(WindowId window) {
     // Through the window's own procedure, which leaves it to DefWindowProc:
@@ -248,24 +257,51 @@ LRESULT Win32Platform::RulerProc(RulerWindow& window, UINT msg, WPARAM wParam, L
     HWND hwnd = window.hwnd;
     if (events_ == nullptr) return DefWindowProcW(hwnd, msg, wParam, lParam);
     switch (msg) {
-    case WM_PAINT: PaintWindow(window); return 0;
-    case WM_ERASEBKGND: return 1; // the paint covers every pixel
+    case WM_PAINT:
+        PaintWindow(window);
+        return 0;
+    case WM_ERASEBKGND:
+        return 1; // the paint covers every pixel
     // Reported, then left to the system: Alt+F4 and the other system keys
     // keep working.
     case WM_KEYDOWN:
-    case WM_SYSKEYDOWN: ReportKey(window, wParam); break;
+    case WM_SYSKEYDOWN:
+        ReportKey(window, wParam);
+        break;
     case WM_KEYUP:
-    case WM_SYSKEYUP: ReportKeyUp(window, wParam); break;
-    case WM_LBUTTONDOWN: ReportMouseDown(window, mbLeft, false, wParam, lParam); return 0;
-    case WM_RBUTTONDOWN: ReportMouseDown(window, mbRight, false, wParam, lParam); return 0;
-    case WM_MBUTTONDOWN: ReportMouseDown(window, mbMiddle, false, wParam, lParam); return 0;
-    case WM_LBUTTONDBLCLK: ReportMouseDown(window, mbLeft, true, wParam, lParam); return 0;
-    case WM_RBUTTONDBLCLK: ReportMouseDown(window, mbRight, true, wParam, lParam); return 0;
-    case WM_MBUTTONDBLCLK: ReportMouseDown(window, mbMiddle, true, wParam, lParam); return 0;
-    case WM_LBUTTONUP: ReportMouseUp(window, mbLeft, wParam, lParam); return 0;
-    case WM_RBUTTONUP: ReportMouseUp(window, mbRight, wParam, lParam); return 0;
-    case WM_MBUTTONUP: ReportMouseUp(window, mbMiddle, wParam, lParam); return 0;
-    case WM_MOUSEMOVE: ReportMouseMove(window, wParam, lParam); return 0;
+    case WM_SYSKEYUP:
+        ReportKeyUp(window, wParam);
+        break;
+    case WM_LBUTTONDOWN:
+        ReportMouseDown(window, mbLeft, false, wParam, lParam);
+        return 0;
+    case WM_RBUTTONDOWN:
+        ReportMouseDown(window, mbRight, false, wParam, lParam);
+        return 0;
+    case WM_MBUTTONDOWN:
+        ReportMouseDown(window, mbMiddle, false, wParam, lParam);
+        return 0;
+    case WM_LBUTTONDBLCLK:
+        ReportMouseDown(window, mbLeft, true, wParam, lParam);
+        return 0;
+    case WM_RBUTTONDBLCLK:
+        ReportMouseDown(window, mbRight, true, wParam, lParam);
+        return 0;
+    case WM_MBUTTONDBLCLK:
+        ReportMouseDown(window, mbMiddle, true, wParam, lParam);
+        return 0;
+    case WM_LBUTTONUP:
+        ReportMouseUp(window, mbLeft, wParam, lParam);
+        return 0;
+    case WM_RBUTTONUP:
+        ReportMouseUp(window, mbRight, wParam, lParam);
+        return 0;
+    case WM_MBUTTONUP:
+        ReportMouseUp(window, mbMiddle, wParam, lParam);
+        return 0;
+    case WM_MOUSEMOVE:
+        ReportMouseMove(window, wParam, lParam);
+        return 0;
     case WM_MOUSELEAVE:
         window.trackingLeave = false;
         events_->MouseLeave(window.id);
@@ -279,12 +315,18 @@ LRESULT Win32Platform::RulerProc(RulerWindow& window, UINT msg, WPARAM wParam, L
     // Every place the system puts the window at by itself: each step of
     // the move loop, and where the loop left it.
     case WM_WINDOWPOSCHANGED:
-        if (!window.placing && (reinterpret_cast<const WINDOWPOS*>(lParam)->flags & SWP_NOMOVE) == 0)
+        if (!window.placing &&
+            (reinterpret_cast<const WINDOWPOS*>(lParam)->flags & SWP_NOMOVE) == 0)
             ReportPlace(window);
         break;
-    case WM_EXITSIZEMOVE: ReportPlace(window); break;
-    case WM_CLOSE: events_->CloseRequest(window.id); return 0;
-    default: break;
+    case WM_EXITSIZEMOVE:
+        ReportPlace(window);
+        break;
+    case WM_CLOSE:
+        events_->CloseRequest(window.id);
+        return 0;
+    default:
+        break;
     }
     return DefWindowProcW(hwnd, msg, wParam, lParam);
 }

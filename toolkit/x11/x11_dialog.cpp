@@ -73,13 +73,12 @@ void X11Dialog::Create(Window owner) {
     const Atoms& atoms = platform.Atom_();
     XSetWindowAttributes attributes{};
     attributes.background_pixmap = None;
-    attributes.event_mask = KeyPressMask | ButtonPressMask | ButtonReleaseMask |
-                            PointerMotionMask | ExposureMask | StructureNotifyMask |
-                            FocusChangeMask | PropertyChangeMask;
-    xid = XCreateWindow(display, DefaultRootWindow(display), 0, 0,
-                        static_cast<unsigned>(client.cx), static_cast<unsigned>(client.cy), 0,
-                        CopyFromParent, InputOutput, CopyFromParent, CWBackPixmap | CWEventMask,
-                        &attributes);
+    attributes.event_mask = KeyPressMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
+                            ExposureMask | StructureNotifyMask | FocusChangeMask |
+                            PropertyChangeMask;
+    xid = XCreateWindow(display, DefaultRootWindow(display), 0, 0, static_cast<unsigned>(client.cx),
+                        static_cast<unsigned>(client.cy), 0, CopyFromParent, InputOutput,
+                        CopyFromParent, CWBackPixmap | CWEventMask, &attributes);
     back = XCreatePixmap(display, xid, static_cast<unsigned>(client.cx),
                          static_cast<unsigned>(client.cy), static_cast<unsigned>(platform.Depth()));
     draw = XftDrawCreate(display, back, platform.DefaultVis(), platform.DefaultCmap());
@@ -138,10 +137,12 @@ void X11Dialog::PaintButton() {
     // The default button wears the accent border.
     XSetForeground(display, gc, platform.Pixel(kDefaultBorder));
     XDrawRectangle(display, back, gc, button.left, button.top,
-                   static_cast<unsigned>(button.width - 1), static_cast<unsigned>(button.height - 1));
+                   static_cast<unsigned>(button.width - 1),
+                   static_cast<unsigned>(button.height - 1));
     XSetForeground(display, gc, platform.Pixel(kButtonBorder));
     XDrawRectangle(display, back, gc, button.left + 1, button.top + 1,
-                   static_cast<unsigned>(button.width - 3), static_cast<unsigned>(button.height - 3));
+                   static_cast<unsigned>(button.width - 3),
+                   static_cast<unsigned>(button.height - 3));
     const std::string caption = "OK";
     const TSize extent = platform.Fonts().Extent(font, caption);
     platform.Fonts().Draw(draw, font, kText,
@@ -218,14 +219,15 @@ ModalOutcome X11Platform::RunDialog(DialogId dialog, TPoint topLeft) {
     hints_.NetWmState(d.xid, false, true);
     if (lastUserTime_ != CurrentTime) {
         const unsigned long time = lastUserTime_;
-        XChangeProperty(display_, d.xid, atoms_._NET_WM_USER_TIME, XA_CARDINAL, 32,
-                        PropModeReplace, reinterpret_cast<const unsigned char*>(&time), 1);
+        XChangeProperty(display_, d.xid, atoms_._NET_WM_USER_TIME, XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&time), 1);
     }
     X11Dialog* outer = runningDialog_;
     runningDialog_ = &d;
     XMapRaised(display_, d.xid);
     XFlush(display_);
-    while (!d.result) RunOnce(true);
+    while (!d.result)
+        RunOnce(true);
     Window focus = 0;
     int revert = 0;
     XGetInputFocus(display_, &focus, &revert);
@@ -237,9 +239,13 @@ ModalOutcome X11Platform::RunDialog(DialogId dialog, TPoint topLeft) {
     return {*d.result, wasActive};
 }
 
-void X11Platform::DisposeDialog(DialogId dialog) { dialogs_.erase(dialog); }
+void X11Platform::DisposeDialog(DialogId dialog) {
+    dialogs_.erase(dialog);
+}
 
-void X11Platform::ActivateDialogWindow(X11Dialog& d) { RequestActivation(d.xid); }
+void X11Platform::ActivateDialogWindow(X11Dialog& d) {
+    RequestActivation(d.xid);
+}
 
 bool X11Platform::DispatchToDialog(X11Dialog& d, XEvent& event) {
     switch (event.type) {
@@ -289,12 +295,16 @@ bool X11Platform::DispatchToDialog(X11Dialog& d, XEvent& event) {
         d.result = mrCancel;
         return true;
     case PropertyNotify:
-        if (event.xproperty.atom != atoms_._NET_FRAME_EXTENTS || !d.ReadFrameExtents()) return false;
+        if (event.xproperty.atom != atoms_._NET_FRAME_EXTENTS || !d.ReadFrameExtents())
+            return false;
         events_->DialogResized(d.id);
         return true;
     case FocusIn:
-    case FocusOut: focusMayHaveChanged_ = true; return false;
-    default: return false;
+    case FocusOut:
+        focusMayHaveChanged_ = true;
+        return false;
+    default:
+        return false;
     }
 }
 

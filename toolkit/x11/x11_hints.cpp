@@ -23,7 +23,8 @@ void Hints::Icon(Window xid, const std::vector<unsigned long>& icon) const {
                     static_cast<int>(icon.size()));
 }
 
-void Hints::Common(Window xid, std::string_view title, const std::vector<unsigned long>& icon) const {
+void Hints::Common(Window xid, std::string_view title,
+                   const std::vector<unsigned long>& icon) const {
     Title(xid, title);
     Icon(xid, icon);
     XClassHint classHint{const_cast<char*>("ulmekruler"), const_cast<char*>("UlmekRuler")};
@@ -78,7 +79,8 @@ void Hints::SendToRoot(Window about, Atom type, std::initializer_list<long> data
     event.xclient.message_type = type;
     event.xclient.format = 32;
     int i = 0;
-    for (long value : data) event.xclient.data.l[i++] = value;
+    for (long value : data)
+        event.xclient.data.l[i++] = value;
     XSendEvent(display_, DefaultRootWindow(display_), False,
                SubstructureRedirectMask | SubstructureNotifyMask, &event);
 }

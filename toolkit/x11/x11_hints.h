@@ -25,7 +25,7 @@ struct Atoms {
 };
 
 class Hints {
-public:
+  public:
     Hints(Display* display, const Atoms& atoms) : display_(display), atoms_(atoms) {}
 
     // WM_NAME and _NET_WM_NAME.
@@ -47,7 +47,7 @@ public:
     // A property of 32-bit values; empty when it is not there.
     std::vector<unsigned long> Cardinals(Window xid, Atom property, Atom type) const;
 
-private:
+  private:
     Display* display_;
     const Atoms& atoms_;
 };

@@ -8,7 +8,7 @@ namespace tk::x11 {
 namespace {
 
 constexpr int kSize = 32;
-constexpr int kSamples = 4;          // per axis, for smooth edges
+constexpr int kSamples = 4;              // per axis, for smooth edges
 constexpr TColor kBackground = 0xF0F0F0; // the box's face colour
 constexpr TColor kInfoBlue = 0x1C62B9;
 constexpr TColor kErrorRed = 0xD3342B;
@@ -34,9 +34,7 @@ double Coverage(const Shape& shape, int px, int py) {
 
 // A disc in the kind's colour with a white sign on it.
 TBitmap Draw(TColor discColor, const Shape& sign) {
-    const Shape disc = [](double x, double y) {
-        return std::hypot(x - 16.0, y - 16.0) <= 15.0;
-    };
+    const Shape disc = [](double x, double y) { return std::hypot(x - 16.0, y - 16.0) <= 15.0; };
     TBitmap bitmap{kSize, kSize, std::vector<TColor>(std::size_t{kSize} * kSize, kBackground)};
     for (int y = 0; y < kSize; ++y)
         for (int x = 0; x < kSize; ++x) {

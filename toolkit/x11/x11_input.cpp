@@ -18,27 +18,66 @@ struct KeyPair {
 
 // Named keys whose codes are not a plain offset from a range.
 constexpr KeyPair kNamedKeys[] = {
-    {XK_BackSpace, VK_BACK},  {XK_Tab, VK_TAB},          {XK_ISO_Left_Tab, VK_TAB},
-    {XK_Return, VK_RETURN},   {XK_KP_Enter, VK_RETURN},  {XK_Escape, VK_ESCAPE},
-    {XK_space, VK_SPACE},     {XK_Shift_L, VK_SHIFT},    {XK_Shift_R, VK_SHIFT},
-    {XK_Control_L, VK_CONTROL}, {XK_Control_R, VK_CONTROL}, {XK_Alt_L, VK_MENU},
-    {XK_Alt_R, VK_MENU},      {XK_Meta_L, VK_MENU},      {XK_Meta_R, VK_MENU},
+    {XK_BackSpace, VK_BACK},
+    {XK_Tab, VK_TAB},
+    {XK_ISO_Left_Tab, VK_TAB},
+    {XK_Return, VK_RETURN},
+    {XK_KP_Enter, VK_RETURN},
+    {XK_Escape, VK_ESCAPE},
+    {XK_space, VK_SPACE},
+    {XK_Shift_L, VK_SHIFT},
+    {XK_Shift_R, VK_SHIFT},
+    {XK_Control_L, VK_CONTROL},
+    {XK_Control_R, VK_CONTROL},
+    {XK_Alt_L, VK_MENU},
+    {XK_Alt_R, VK_MENU},
+    {XK_Meta_L, VK_MENU},
+    {XK_Meta_R, VK_MENU},
     {XK_ISO_Level3_Shift, VK_MENU},
-    {XK_Left, VK_LEFT},       {XK_Up, VK_UP},            {XK_Right, VK_RIGHT},
-    {XK_Down, VK_DOWN},       {XK_KP_Left, VK_LEFT},     {XK_KP_Up, VK_UP},
-    {XK_KP_Right, VK_RIGHT},  {XK_KP_Down, VK_DOWN},
-    {XK_Prior, 0x21},         {XK_Next, 0x22},           {XK_End, 0x23},
-    {XK_Home, 0x24},          {XK_Insert, 0x2D},         {XK_Delete, 0x2E},
-    {XK_KP_Prior, 0x21},      {XK_KP_Next, 0x22},        {XK_KP_End, 0x23},
-    {XK_KP_Home, 0x24},       {XK_KP_Insert, 0x2D},      {XK_KP_Delete, 0x2E},
-    {XK_Pause, 0x13},         {XK_Caps_Lock, 0x14},      {XK_Print, 0x2C},
-    {XK_Super_L, 0x5B},       {XK_Super_R, 0x5C},        {XK_Menu, 0x5D},
-    {XK_KP_Multiply, 0x6A},   {XK_KP_Add, 0x6B},         {XK_KP_Subtract, 0x6D},
-    {XK_KP_Decimal, 0x6E},    {XK_KP_Divide, 0x6F},      {XK_Num_Lock, 0x90},
-    {XK_Scroll_Lock, 0x91},   {XK_semicolon, 0xBA},      {XK_equal, 0xBB},
-    {XK_comma, 0xBC},         {XK_minus, 0xBD},          {XK_period, 0xBE},
-    {XK_slash, 0xBF},         {XK_grave, 0xC0},          {XK_bracketleft, 0xDB},
-    {XK_backslash, 0xDC},     {XK_bracketright, 0xDD},   {XK_apostrophe, 0xDE},
+    {XK_Left, VK_LEFT},
+    {XK_Up, VK_UP},
+    {XK_Right, VK_RIGHT},
+    {XK_Down, VK_DOWN},
+    {XK_KP_Left, VK_LEFT},
+    {XK_KP_Up, VK_UP},
+    {XK_KP_Right, VK_RIGHT},
+    {XK_KP_Down, VK_DOWN},
+    {XK_Prior, 0x21},
+    {XK_Next, 0x22},
+    {XK_End, 0x23},
+    {XK_Home, 0x24},
+    {XK_Insert, 0x2D},
+    {XK_Delete, 0x2E},
+    {XK_KP_Prior, 0x21},
+    {XK_KP_Next, 0x22},
+    {XK_KP_End, 0x23},
+    {XK_KP_Home, 0x24},
+    {XK_KP_Insert, 0x2D},
+    {XK_KP_Delete, 0x2E},
+    {XK_Pause, 0x13},
+    {XK_Caps_Lock, 0x14},
+    {XK_Print, 0x2C},
+    {XK_Super_L, 0x5B},
+    {XK_Super_R, 0x5C},
+    {XK_Menu, 0x5D},
+    {XK_KP_Multiply, 0x6A},
+    {XK_KP_Add, 0x6B},
+    {XK_KP_Subtract, 0x6D},
+    {XK_KP_Decimal, 0x6E},
+    {XK_KP_Divide, 0x6F},
+    {XK_Num_Lock, 0x90},
+    {XK_Scroll_Lock, 0x91},
+    {XK_semicolon, 0xBA},
+    {XK_equal, 0xBB},
+    {XK_comma, 0xBC},
+    {XK_minus, 0xBD},
+    {XK_period, 0xBE},
+    {XK_slash, 0xBF},
+    {XK_grave, 0xC0},
+    {XK_bracketleft, 0xDB},
+    {XK_backslash, 0xDC},
+    {XK_bracketright, 0xDD},
+    {XK_apostrophe, 0xDE},
 };
 
 } // namespace
@@ -55,8 +94,8 @@ Word VirtualKeyFromKeysym(unsigned long keysym) {
 }
 
 unsigned long KeysymOfPress(unsigned long level0, unsigned long level1, bool numLock, bool shift) {
-    const bool keypadValue =
-        (level1 >= XK_KP_0 && level1 <= XK_KP_9) || level1 == XK_KP_Decimal || level1 == XK_KP_Separator;
+    const bool keypadValue = (level1 >= XK_KP_0 && level1 <= XK_KP_9) || level1 == XK_KP_Decimal ||
+                             level1 == XK_KP_Separator;
     return numLock && !shift && keypadValue ? level1 : level0;
 }
 
@@ -73,18 +112,25 @@ TShiftState ShiftStateFromMask(unsigned int state) {
 
 std::optional<TMouseButton> MouseButtonFromX(unsigned int button) {
     switch (button) {
-    case Button1: return mbLeft;
-    case Button2: return mbMiddle;
-    case Button3: return mbRight;
-    default: return std::nullopt;
+    case Button1:
+        return mbLeft;
+    case Button2:
+        return mbMiddle;
+    case Button3:
+        return mbRight;
+    default:
+        return std::nullopt;
     }
 }
 
 TShiftState ButtonFlag(TMouseButton button) {
     switch (button) {
-    case mbLeft: return ssLeft;
-    case mbRight: return ssRight;
-    case mbMiddle: return ssMiddle;
+    case mbLeft:
+        return ssLeft;
+    case mbRight:
+        return ssRight;
+    case mbMiddle:
+        return ssMiddle;
     }
     return 0;
 }

@@ -33,14 +33,14 @@ TShiftState ButtonFlag(TMouseButton button);
 // The second press of the same button, close in time and place, is a double
 // click; a third press starts counting again.
 class ClickTracker {
-public:
+  public:
     static constexpr unsigned long kDoubleClickMs = 500;
     static constexpr int kDoubleClickSlop = 4;
 
     // X server time in milliseconds; positions in root coordinates.
     bool IsDouble(TMouseButton button, unsigned long timeMs, TPoint rootPos);
 
-private:
+  private:
     bool armed_ = false;
     TMouseButton button_ = mbLeft;
     unsigned long timeMs_ = 0;

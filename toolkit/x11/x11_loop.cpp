@@ -8,7 +8,9 @@
 
 namespace tk::x11 {
 
-void X11Platform::WaitEvents() { RunOnce(true); }
+void X11Platform::WaitEvents() {
+    RunOnce(true);
+}
 
 bool X11Platform::RunOnce(bool block) {
     for (;;) {
@@ -57,7 +59,9 @@ TimerId X11Platform::StartTimer(unsigned intervalMs) {
     return timers_.Start(intervalMs, TimerQueue::Clock::now());
 }
 
-void X11Platform::StopTimer(TimerId timer) { timers_.Stop(timer); }
+void X11Platform::StopTimer(TimerId timer) {
+    timers_.Stop(timer);
+}
 
 bool X11Platform::Dispatch(XEvent& event) {
     if (ownMove_ && DispatchOwnMove(event)) return true;
@@ -103,18 +107,27 @@ bool X11Platform::DispatchToWindow(X11Window& w, XEvent& event) {
         // Minimised (or hidden): it keeps its place for when it comes back.
         w.viewable = false;
         return false;
-    case ConfigureNotify: return DispatchConfigure(w, event.xconfigure);
-    case ReparentNotify: return DispatchReparent(w, event.xreparent);
+    case ConfigureNotify:
+        return DispatchConfigure(w, event.xconfigure);
+    case ReparentNotify:
+        return DispatchReparent(w, event.xreparent);
     case ClientMessage:
         if (!IsCloseRequest(event.xclient)) return false;
         events_->CloseRequest(w.id);
         return true;
-    case KeyPress: EndSystemMove(w); return DispatchKey(w, event.xkey);
-    case KeyRelease: return DispatchKeyRelease(w, event.xkey);
-    case ButtonPress: EndSystemMove(w); return DispatchButton(w, event.xbutton);
-    case ButtonRelease: return DispatchButton(w, event.xbutton);
+    case KeyPress:
+        EndSystemMove(w);
+        return DispatchKey(w, event.xkey);
+    case KeyRelease:
+        return DispatchKeyRelease(w, event.xkey);
+    case ButtonPress:
+        EndSystemMove(w);
+        return DispatchButton(w, event.xbutton);
+    case ButtonRelease:
+        return DispatchButton(w, event.xbutton);
     case MotionNotify:
-        while (XCheckTypedWindowEvent(display_, w.xid, MotionNotify, &event)) {}
+        while (XCheckTypedWindowEvent(display_, w.xid, MotionNotify, &event)) {
+        }
         events_->MouseMove(w.id, ShiftStateFromMask(event.xmotion.state),
                            {event.xmotion.x, event.xmotion.y});
         return true;
@@ -128,8 +141,11 @@ bool X11Platform::DispatchToWindow(X11Window& w, XEvent& event) {
         events_->MouseLeave(w.id);
         return true;
     case FocusIn:
-    case FocusOut: focusMayHaveChanged_ = true; return false;
-    default: return false;
+    case FocusOut:
+        focusMayHaveChanged_ = true;
+        return false;
+    default:
+        return false;
     }
 }
 
@@ -187,12 +203,15 @@ bool X11Platform::IsCloseRequest(const XClientMessageEvent& event) {
         XEvent reply{};
         reply.xclient = event;
         reply.xclient.window = root_;
-        XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &reply);
+        XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask,
+                   &reply);
     }
     return protocol == atoms_.WM_DELETE_WINDOW;
 }
 
-void X11Platform::NoteUserTime(Time time) { lastUserTime_ = time; }
+void X11Platform::NoteUserTime(Time time) {
+    lastUserTime_ = time;
+}
 
 void X11Platform::ReadNumLockMask() {
     numLockMask_ = 0;

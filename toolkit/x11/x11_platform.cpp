@@ -62,8 +62,10 @@ X11Platform::X11Platform(Display* display)
 X11Platform::~X11Platform() {
     DestroyTooltip();
     dialogs_.clear();
-    while (!windows_.empty()) DisposeWindow(windows_.begin()->first);
-    for (const auto& [key, pixmap] : bitmaps_) XFreePixmap(display_, pixmap);
+    while (!windows_.empty())
+        DisposeWindow(windows_.begin()->first);
+    for (const auto& [key, pixmap] : bitmaps_)
+        XFreePixmap(display_, pixmap);
     XFreeCursor(display_, cursors_[crDefault]);
     XFreeCursor(display_, cursors_[crSizeAll]);
     XFreeCursor(display_, cursors_[crHandPoint]);
@@ -74,20 +76,35 @@ X11Platform::~X11Platform() {
 
 void X11Platform::InternAtoms() {
     // Order matches the members of Atoms.
-    static const char* const kNames[] = {
-        "WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_STATE", "UTF8_STRING",
-        "_NET_SUPPORTED", "_NET_SUPPORTING_WM_CHECK", "_NET_WM_NAME", "_NET_WM_ICON",
-        "_NET_WM_PID", "_NET_WM_PING", "_NET_WM_STATE", "_NET_WM_STATE_ABOVE",
-        "_NET_WM_STATE_MODAL", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL",
-        "_NET_WM_WINDOW_TYPE_DIALOG", "_NET_WM_WINDOW_TYPE_TOOLTIP", "_NET_WM_WINDOW_OPACITY",
-        "_NET_WM_MOVERESIZE", "_NET_ACTIVE_WINDOW", "_NET_FRAME_EXTENTS",
-        "_NET_REQUEST_FRAME_EXTENTS", "_NET_WM_USER_TIME", "_MOTIF_WM_HINTS"};
+    static const char* const kNames[] = {"WM_PROTOCOLS",
+                                         "WM_DELETE_WINDOW",
+                                         "WM_STATE",
+                                         "UTF8_STRING",
+                                         "_NET_SUPPORTED",
+                                         "_NET_SUPPORTING_WM_CHECK",
+                                         "_NET_WM_NAME",
+                                         "_NET_WM_ICON",
+                                         "_NET_WM_PID",
+                                         "_NET_WM_PING",
+                                         "_NET_WM_STATE",
+                                         "_NET_WM_STATE_ABOVE",
+                                         "_NET_WM_STATE_MODAL",
+                                         "_NET_WM_WINDOW_TYPE",
+                                         "_NET_WM_WINDOW_TYPE_NORMAL",
+                                         "_NET_WM_WINDOW_TYPE_DIALOG",
+                                         "_NET_WM_WINDOW_TYPE_TOOLTIP",
+                                         "_NET_WM_WINDOW_OPACITY",
+                                         "_NET_WM_MOVERESIZE",
+                                         "_NET_ACTIVE_WINDOW",
+                                         "_NET_FRAME_EXTENTS",
+                                         "_NET_REQUEST_FRAME_EXTENTS",
+                                         "_NET_WM_USER_TIME",
+                                         "_MOTIF_WM_HINTS"};
     constexpr int kCount = sizeof(kNames) / sizeof(kNames[0]);
     static_assert(sizeof(Atoms) == kCount * sizeof(Atom));
     XInternAtoms(display_, const_cast<char**>(kNames), kCount, False,
                  reinterpret_cast<Atom*>(&atoms_));
 }
-
 
 void X11Platform::ReadWindowManager() {
     // A window manager that is running names a child window of its own here.
@@ -115,12 +132,15 @@ void X11Platform::ReadPrimaryOrigin() {
     XRRFreeMonitors(monitors);
 }
 
-void X11Platform::Attach(PlatformEvents& events) { events_ = &events; }
+void X11Platform::Attach(PlatformEvents& events) {
+    events_ = &events;
+}
 
 void X11Platform::SetApplicationTitle(std::string_view title) {
     appTitle_ = title;
     // The ruler window carries the taskbar entry here, so it takes the title.
-    for (const auto& [id, window] : windows_) hints_.Title(window->xid, appTitle_);
+    for (const auto& [id, window] : windows_)
+        hints_.Title(window->xid, appTitle_);
 }
 
 void X11Platform::SetApplicationIcon(const std::vector<TIconImage>& images) {
@@ -130,7 +150,8 @@ void X11Platform::SetApplicationIcon(const std::vector<TIconImage>& images) {
         iconData_.push_back(static_cast<unsigned long>(image.Height));
         iconData_.insert(iconData_.end(), image.Argb.begin(), image.Argb.end());
     }
-    for (const auto& [id, window] : windows_) hints_.Icon(window->xid, iconData_);
+    for (const auto& [id, window] : windows_)
+        hints_.Icon(window->xid, iconData_);
 }
 
 TSize X11Platform::VirtualScreenSize() const {
@@ -159,8 +180,10 @@ struct ChannelPlace {
 
 ChannelPlace PlaceOf(unsigned long mask) {
     ChannelPlace place;
-    while (mask != 0 && (mask & 1) == 0) mask >>= 1, ++place.shift;
-    while (mask & 1) mask >>= 1, ++place.bits;
+    while (mask != 0 && (mask & 1) == 0)
+        mask >>= 1, ++place.shift;
+    while (mask & 1)
+        mask >>= 1, ++place.bits;
     return place;
 }
 
@@ -197,7 +220,8 @@ void FillImage(XImage& image, const TBitmap& bitmap, const PixelFormat& format) 
     }
     for (int y = 0; y < bitmap.Height; ++y) {
         auto* row = reinterpret_cast<std::uint32_t*>(
-            image.data + static_cast<std::size_t>(y) * static_cast<std::size_t>(image.bytes_per_line));
+            image.data +
+            static_cast<std::size_t>(y) * static_cast<std::size_t>(image.bytes_per_line));
         for (int x = 0; x < bitmap.Width; ++x)
             row[x] = static_cast<std::uint32_t>(format(bitmap.At(x, y)));
     }
@@ -217,9 +241,9 @@ Pixmap X11Platform::BitmapPixmap(const TBitmap& bitmap) {
     const int width = bitmap.Width, height = bitmap.Height;
     Pixmap pixmap = XCreatePixmap(display_, root_, static_cast<unsigned>(width),
                                   static_cast<unsigned>(height), static_cast<unsigned>(Depth()));
-    XImage* image = XCreateImage(display_, DefaultVis(), static_cast<unsigned>(Depth()), ZPixmap,
-                                 0, nullptr, static_cast<unsigned>(width),
-                                 static_cast<unsigned>(height), 32, 0);
+    XImage* image =
+        XCreateImage(display_, DefaultVis(), static_cast<unsigned>(Depth()), ZPixmap, 0, nullptr,
+                     static_cast<unsigned>(width), static_cast<unsigned>(height), 32, 0);
     image->data = static_cast<char*>(std::malloc(static_cast<std::size_t>(image->bytes_per_line) *
                                                  static_cast<std::size_t>(height)));
     FillImage(*image, bitmap, PixelFormat(DefaultVis()));

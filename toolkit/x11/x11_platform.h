@@ -19,9 +19,9 @@
 #include "x11_input.h"
 #include "x11_timers.h"
 
+#include <X11/Xft/Xft.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/Xft/Xft.h>
 
 #include <future>
 #include <map>
@@ -40,7 +40,7 @@ inline XRenderColor ToRenderColor(TColor color) {
 }
 
 class FontCache {
-public:
+  public:
     FontCache(Display* display, int screen);
     FontCache(const FontCache&) = delete;
     FontCache& operator=(const FontCache&) = delete;
@@ -54,7 +54,7 @@ public:
     void Draw(XftDraw* draw, XftFont* face, TColor color, TPoint topLeft,
               std::string_view text) const;
 
-private:
+  private:
     void WaitForConfiguration();
 
     Display* display_;
@@ -65,12 +65,12 @@ private:
 
 // Draws into a back pixmap, clipped to the rectangle being painted.
 class PixmapCanvas final : public Canvas {
-public:
+  public:
     PixmapCanvas(class X11Platform& platform, Drawable target, XftDraw* draw, TRect clip);
     void DrawBitmap(const TBitmap& bitmap, TPoint at) override;
     void DrawLabelText(const TFont& font, TPoint at, std::string_view text) override;
 
-private:
+  private:
     X11Platform& platform_;
     Drawable target_;
     XftDraw* draw_;
@@ -110,7 +110,7 @@ struct OwnMove {
 };
 
 class X11Platform final : public Platform {
-public:
+  public:
     explicit X11Platform(Display* display);
     ~X11Platform() override;
 
@@ -167,7 +167,7 @@ public:
     Pixmap BitmapPixmap(const TBitmap& bitmap);
     unsigned long Pixel(TColor color) const;
 
-private:
+  private:
     // --- set-up (x11_platform.cpp) --------------------------------------
     void InternAtoms();
     void ReadWindowManager();

@@ -13,9 +13,11 @@ Runs SolidRuns(const KeyMask& mask, int y) {
     const std::size_t row = static_cast<std::size_t>(y) * mask.Width;
     int x = 0;
     while (x < mask.Width) {
-        while (x < mask.Width && !mask.Solid[row + x]) ++x;
+        while (x < mask.Width && !mask.Solid[row + x])
+            ++x;
         const int start = x;
-        while (x < mask.Width && mask.Solid[row + x]) ++x;
+        while (x < mask.Width && mask.Solid[row + x])
+            ++x;
         if (x > start) runs.emplace_back(start, x - start);
     }
     return runs;
@@ -29,8 +31,10 @@ std::vector<TRect> SolidRectangles(const KeyMask& mask) {
     while (y < mask.Height) {
         const Runs runs = SolidRuns(mask, y);
         int bandEnd = y + 1;
-        while (bandEnd < mask.Height && SolidRuns(mask, bandEnd) == runs) ++bandEnd;
-        for (const auto& [x, width] : runs) rects.push_back({x, y, width, bandEnd - y});
+        while (bandEnd < mask.Height && SolidRuns(mask, bandEnd) == runs)
+            ++bandEnd;
+        for (const auto& [x, width] : runs)
+            rects.push_back({x, y, width, bandEnd - y});
         y = bandEnd;
     }
     return rects;

@@ -13,7 +13,9 @@ TimerId TimerQueue::Start(unsigned intervalMs, Clock::time_point now) {
     return static_cast<TimerId>(id);
 }
 
-void TimerQueue::Stop(TimerId timer) { timers_.erase(static_cast<std::uint32_t>(timer)); }
+void TimerQueue::Stop(TimerId timer) {
+    timers_.erase(static_cast<std::uint32_t>(timer));
+}
 
 std::optional<TimerQueue::Clock::time_point> TimerQueue::NextDue() const {
     std::optional<Clock::time_point> next;
@@ -33,7 +35,8 @@ std::vector<TimerId> TimerQueue::TakeDue(Clock::time_point now) {
     std::sort(due.begin(), due.end());
     std::vector<TimerId> ids;
     ids.reserve(due.size());
-    for (const auto& [when, id] : due) ids.push_back(static_cast<TimerId>(id));
+    for (const auto& [when, id] : due)
+        ids.push_back(static_cast<TimerId>(id));
     return ids;
 }
 

@@ -13,13 +13,15 @@
 namespace tk::x11 {
 
 class TimerQueue {
-public:
+  public:
     using Clock = std::chrono::steady_clock;
 
     TimerId Start(unsigned intervalMs, Clock::time_point now);
     void Stop(TimerId timer);
     bool Empty() const { return timers_.empty(); }
-    bool Running(TimerId timer) const { return timers_.count(static_cast<std::uint32_t>(timer)) != 0; }
+    bool Running(TimerId timer) const {
+        return timers_.count(static_cast<std::uint32_t>(timer)) != 0;
+    }
     // When the earliest timer is due; nothing when no timer runs.
     std::optional<Clock::time_point> NextDue() const;
     // Every timer due at now, earliest first, each rescheduled one interval
@@ -28,7 +30,7 @@ public:
     // Milliseconds poll() may sleep: -1 for ever, 0 when a timer is due.
     int TimeoutMs(Clock::time_point now) const;
 
-private:
+  private:
     struct Entry {
         std::chrono::milliseconds interval;
         Clock::time_point due;

@@ -32,16 +32,14 @@ void X11Platform::ShowTooltip(std::string_view text, TPoint screenPos) {
         attributes.background_pixel = Pixel(kTooltipBackground);
         attributes.border_pixel = Pixel(kTooltipText);
         attributes.event_mask = ExposureMask;
-        tooltip_ = XCreateWindow(display_, root_, at.x, at.y, static_cast<unsigned>(width),
-                                 static_cast<unsigned>(height), 1, CopyFromParent, InputOutput,
-                                 CopyFromParent,
-                                 CWOverrideRedirect | CWSaveUnder | CWBackPixel | CWBorderPixel |
-                                     CWEventMask,
-                                 &attributes);
-        XChangeProperty(display_, tooltip_, atoms_._NET_WM_WINDOW_TYPE, XA_ATOM, 32,
-                        PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(&atoms_._NET_WM_WINDOW_TYPE_TOOLTIP),
-                        1);
+        tooltip_ = XCreateWindow(
+            display_, root_, at.x, at.y, static_cast<unsigned>(width),
+            static_cast<unsigned>(height), 1, CopyFromParent, InputOutput, CopyFromParent,
+            CWOverrideRedirect | CWSaveUnder | CWBackPixel | CWBorderPixel | CWEventMask,
+            &attributes);
+        XChangeProperty(
+            display_, tooltip_, atoms_._NET_WM_WINDOW_TYPE, XA_ATOM, 32, PropModeReplace,
+            reinterpret_cast<const unsigned char*>(&atoms_._NET_WM_WINDOW_TYPE_TOOLTIP), 1);
         tooltipDraw_ = XftDrawCreate(display_, tooltip_, DefaultVis(), DefaultCmap());
     } else {
         XMoveResizeWindow(display_, tooltip_, at.x, at.y, static_cast<unsigned>(width),

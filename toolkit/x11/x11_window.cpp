@@ -13,10 +13,10 @@ namespace tk::x11 {
 
 namespace {
 
-constexpr long kRulerEventMask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
-                                 PointerMotionMask | EnterWindowMask | LeaveWindowMask |
-                                 ExposureMask | StructureNotifyMask | FocusChangeMask |
-                                 PropertyChangeMask;
+constexpr long kRulerEventMask = KeyPressMask | KeyReleaseMask | ButtonPressMask |
+                                 ButtonReleaseMask | PointerMotionMask | EnterWindowMask |
+                                 LeaveWindowMask | ExposureMask | StructureNotifyMask |
+                                 FocusChangeMask | PropertyChangeMask;
 
 // X holds a window's position in 16 signed bits; a position past them
 // would wrap round to the far side of the screen. The window stops at the
@@ -60,9 +60,9 @@ WindowId X11Platform::NewWindow(const WindowSpec& request) {
     attributes.event_mask = kRulerEventMask;
     attributes.cursor = cursors_[crArrow];
     w->xid = XCreateWindow(display_, root_, w->rootPos.x, w->rootPos.y,
-                           static_cast<unsigned>(request.Size.cx), static_cast<unsigned>(request.Size.cy),
-                           0, CopyFromParent, InputOutput, CopyFromParent,
-                           CWBackPixmap | CWEventMask | CWCursor, &attributes);
+                           static_cast<unsigned>(request.Size.cx),
+                           static_cast<unsigned>(request.Size.cy), 0, CopyFromParent, InputOutput,
+                           CopyFromParent, CWBackPixmap | CWEventMask | CWCursor, &attributes);
     w->back = XCreatePixmap(display_, w->xid, static_cast<unsigned>(request.Size.cx),
                             static_cast<unsigned>(request.Size.cy), static_cast<unsigned>(Depth()));
     w->draw = XftDrawCreate(display_, w->back, DefaultVis(), DefaultCmap());
@@ -238,13 +238,14 @@ void X11Platform::BeginSystemMove(WindowId window) {
 }
 
 void X11Platform::RunOwnMoveLoop(X11Window& w, TPoint pointerRoot) {
-    const int grab = XGrabPointer(display_, w.xid, False, ButtonReleaseMask | PointerMotionMask,
-                                  GrabModeAsync, GrabModeAsync, None, cursors_[crSizeAll],
-                                  CurrentTime);
+    const int grab =
+        XGrabPointer(display_, w.xid, False, ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
+                     GrabModeAsync, None, cursors_[crSizeAll], CurrentTime);
     if (grab != GrabSuccess) return;
     ownMove_ = OwnMove{w.id, {pointerRoot.x - w.rootPos.x, pointerRoot.y - w.rootPos.y}};
     // Timers and paints go on while the window follows the pointer.
-    while (ownMove_) RunOnce(true);
+    while (ownMove_)
+        RunOnce(true);
     XUngrabPointer(display_, CurrentTime);
     XFlush(display_);
 }
@@ -261,7 +262,8 @@ bool X11Platform::DispatchOwnMove(XEvent& event) {
     }
     if (event.type != MotionNotify) return false;
     // Only the newest place matters; skip the motions queued behind it.
-    while (XCheckTypedWindowEvent(display_, event.xmotion.window, MotionNotify, &event)) {}
+    while (XCheckTypedWindowEvent(display_, event.xmotion.window, MotionNotify, &event)) {
+    }
     const TPoint root{event.xmotion.x_root - ownMove_->grabOffset.x,
                       event.xmotion.y_root - ownMove_->grabOffset.y};
     if (root == w->rootPos) return true;

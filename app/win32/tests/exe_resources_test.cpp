@@ -61,8 +61,8 @@ void CheckLinking(const pe::Image& image) {
 // Only DLLs that every Windows since 7 carries; a MinGW runtime DLL here
 // (libstdc++-6, libgcc_s_seh-1, libwinpthread-1) means the static link failed.
 void CheckImports(const pe::Image& image) {
-    const std::vector<std::string> system = {"kernel32.dll", "user32.dll",   "gdi32.dll",
-                                             "comctl32.dll", "msvcrt.dll",   "advapi32.dll",
+    const std::vector<std::string> system = {"kernel32.dll", "user32.dll", "gdi32.dll",
+                                             "comctl32.dll", "msvcrt.dll", "advapi32.dll",
                                              "shell32.dll",  "ole32.dll"};
     Check(!image.importedDlls.empty(), "the import directory lists DLLs");
     for (const std::string& dll : image.importedDlls)
@@ -84,7 +84,8 @@ std::vector<IconFileImage> ReadIconFile(const std::vector<std::uint8_t>& ico) {
         const std::size_t size = pe::U32(ico, entry + 8);
         const std::size_t offset = pe::U32(ico, entry + 12);
         const int side = ico.at(entry) == 0 ? 256 : ico.at(entry);
-        images.push_back({side, ico.at(entry + 1) == 0 ? 256 : ico.at(entry + 1),
+        images.push_back({side,
+                          ico.at(entry + 1) == 0 ? 256 : ico.at(entry + 1),
                           {ico.begin() + static_cast<std::ptrdiff_t>(offset),
                            ico.begin() + static_cast<std::ptrdiff_t>(offset + size)}});
     }
@@ -131,9 +132,8 @@ void CheckIconImages(const pe::Image& image, const std::vector<IconFileImage>& f
           "exactly two icon images, found " + std::to_string(icons.size()));
     for (const ExpectedIcon& want : kIcons) {
         const std::string label = "icon resource " + std::to_string(want.id) + ": ";
-        const auto found = std::find_if(icons.begin(), icons.end(), [&](const pe::Resource* r) {
-            return r->name.Is(want.id);
-        });
+        const auto found = std::find_if(icons.begin(), icons.end(),
+                                        [&](const pe::Resource* r) { return r->name.Is(want.id); });
         Check(found != icons.end(), label + "present");
         if (found == icons.end()) continue;
         const pe::Resource& icon = **found;
@@ -164,17 +164,17 @@ void CheckManifest(const pe::Image& image) {
     Check(manifest.name.Is(1), "manifest id 1 (the process's own)");
     Check(manifest.language == kNeutral, "manifest in the neutral language");
     const std::string xml(manifest.data.begin(), manifest.data.end());
-    for (const char* part :
-         {"type=\"win32\"", "version=\"1.0.0.0\"", "processorArchitecture=\"*\"",
-          "name=\"Microsoft.Windows.Common-Controls\"", "version=\"6.0.0.0\"",
-          "publicKeyToken=\"6595b64144ccf1df\"", "language=\"*\"", ">true/pm</dpiAware>",
-          ">PerMonitorV2</dpiAwareness>"})
+    for (const char* part : {"type=\"win32\"", "version=\"1.0.0.0\"", "processorArchitecture=\"*\"",
+                             "name=\"Microsoft.Windows.Common-Controls\"", "version=\"6.0.0.0\"",
+                             "publicKeyToken=\"6595b64144ccf1df\"", "language=\"*\"",
+                             ">true/pm</dpiAware>", ">PerMonitorV2</dpiAwareness>"})
         Check(Contains(xml, part), std::string("manifest holds ") + part);
 }
 
 std::u16string Utf16At(const std::vector<std::uint8_t>& bytes, std::size_t at) {
     std::u16string text;
-    for (char16_t c; (c = static_cast<char16_t>(pe::U16(bytes, at))) != 0; at += 2) text += c;
+    for (char16_t c; (c = static_cast<char16_t>(pe::U16(bytes, at))) != 0; at += 2)
+        text += c;
     return text;
 }
 
@@ -196,7 +196,8 @@ void CheckVersion(const pe::Image& image) {
     if (versions.size() != 1) return;
     const auto& block = versions.front()->data;
     std::size_t fixed = 0;
-    while (fixed + 4 <= block.size() && pe::U32(block, fixed) != 0xFEEF04BD) fixed += 4;
+    while (fixed + 4 <= block.size() && pe::U32(block, fixed) != 0xFEEF04BD)
+        fixed += 4;
     Check(fixed + 24 <= block.size(), "fixed file info present");
     if (fixed + 24 > block.size()) return;
     Check(pe::U32(block, fixed + 8) == 0x00010000 && pe::U32(block, fixed + 12) == 0,

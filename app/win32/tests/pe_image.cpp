@@ -18,7 +18,7 @@ struct Section {
 };
 
 class Reader {
-public:
+  public:
     explicit Reader(const std::vector<std::uint8_t>& file) : file_(file) {}
 
     Image Read() {
@@ -48,7 +48,7 @@ public:
         return image;
     }
 
-private:
+  private:
     void ReadSections(std::size_t at, std::uint16_t count) {
         for (std::uint16_t i = 0; i < count; ++i, at += 40)
             sections_.push_back({U32(file_, at + 12), U32(file_, at + 8), U32(file_, at + 20),
@@ -66,7 +66,8 @@ private:
 
     std::string CString(std::size_t at) const {
         std::string text;
-        for (; at < file_.size() && file_[at] != 0; ++at) text += static_cast<char>(file_[at]);
+        for (; at < file_.size() && file_[at] != 0; ++at)
+            text += static_cast<char>(file_[at]);
         if (at >= file_.size()) throw std::runtime_error("unterminated string");
         return text;
     }
@@ -146,7 +147,9 @@ std::uint32_t U32(const std::vector<std::uint8_t>& bytes, std::size_t at) {
     return U16(bytes, at) | static_cast<std::uint32_t>(U16(bytes, at + 2)) << 16;
 }
 
-Image Read(const std::vector<std::uint8_t>& file) { return Reader(file).Read(); }
+Image Read(const std::vector<std::uint8_t>& file) {
+    return Reader(file).Read();
+}
 
 std::vector<std::uint8_t> ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

@@ -17,16 +17,35 @@ TEST(VirtualKeyFromKeysym, MapsKeysTheProgramAndTheToolkitReadToWindowsCodes) {
         Word vk;
     };
     const Case cases[] = {
-        {XK_Left, VK_LEFT},        {XK_Up, VK_UP},          {XK_Right, VK_RIGHT},
-        {XK_Down, VK_DOWN},        {XK_KP_Left, VK_LEFT},   {XK_KP_Down, VK_DOWN},
-        {XK_Tab, VK_TAB},          {XK_ISO_Left_Tab, VK_TAB}, {XK_Return, VK_RETURN},
-        {XK_KP_Enter, VK_RETURN},  {XK_Escape, VK_ESCAPE},  {XK_space, VK_SPACE},
-        {XK_Shift_L, VK_SHIFT},    {XK_Shift_R, VK_SHIFT},  {XK_Control_R, VK_CONTROL},
-        {XK_Alt_L, VK_MENU},       {XK_a, 'A'},             {XK_z, 'Z'},
-        {XK_Q, 'Q'},               {XK_0, '0'},             {XK_9, '9'},
-        {XK_KP_7, 0x67},           {XK_F1, 0x70},           {XK_F12, 0x7B},
-        {XK_Home, 0x24},           {XK_Delete, 0x2E},       {XK_minus, 0xBD},
-        {XK_VoidSymbol, 0},        {XK_dead_acute, 0},
+        {XK_Left, VK_LEFT},
+        {XK_Up, VK_UP},
+        {XK_Right, VK_RIGHT},
+        {XK_Down, VK_DOWN},
+        {XK_KP_Left, VK_LEFT},
+        {XK_KP_Down, VK_DOWN},
+        {XK_Tab, VK_TAB},
+        {XK_ISO_Left_Tab, VK_TAB},
+        {XK_Return, VK_RETURN},
+        {XK_KP_Enter, VK_RETURN},
+        {XK_Escape, VK_ESCAPE},
+        {XK_space, VK_SPACE},
+        {XK_Shift_L, VK_SHIFT},
+        {XK_Shift_R, VK_SHIFT},
+        {XK_Control_R, VK_CONTROL},
+        {XK_Alt_L, VK_MENU},
+        {XK_a, 'A'},
+        {XK_z, 'Z'},
+        {XK_Q, 'Q'},
+        {XK_0, '0'},
+        {XK_9, '9'},
+        {XK_KP_7, 0x67},
+        {XK_F1, 0x70},
+        {XK_F12, 0x7B},
+        {XK_Home, 0x24},
+        {XK_Delete, 0x2E},
+        {XK_minus, 0xBD},
+        {XK_VoidSymbol, 0},
+        {XK_dead_acute, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(VirtualKeyFromKeysym(c.keysym), c.vk) << "keysym 0x" << std::hex << c.keysym;
@@ -74,7 +93,8 @@ TEST(ShiftStateFromMask, TakesShiftControlAltAndTheHeldButtons) {
         // The wheel's buttons are not held buttons.
         {Button4Mask | Button5Mask, 0},
     };
-    for (const Case& c : cases) EXPECT_EQ(ShiftStateFromMask(c.mask), c.shift) << "mask " << c.mask;
+    for (const Case& c : cases)
+        EXPECT_EQ(ShiftStateFromMask(c.mask), c.shift) << "mask " << c.mask;
 }
 
 TEST(MouseButtonFromX, OnlyTheThreeButtonsArePresses) {
@@ -103,9 +123,12 @@ TEST(ClickTracker, SecondPressCloseInTimeAndPlaceIsDouble) {
         {"moved too far", {{mbLeft, 1000, {10, 10}, false}, {mbLeft, 1100, {15, 10}, false}}},
         {"other button", {{mbLeft, 1000, {10, 10}, false}, {mbRight, 1100, {10, 10}, false}}},
         {"third press starts again",
-         {{mbLeft, 1000, {10, 10}, false}, {mbLeft, 1100, {10, 10}, true},
-          {mbLeft, 1200, {10, 10}, false}, {mbLeft, 1300, {10, 10}, true}}},
-        {"server time wraps", {{mbLeft, 0xFFFFFF00UL, {1, 1}, false}, {mbLeft, 0x10, {1, 1}, true}}},
+         {{mbLeft, 1000, {10, 10}, false},
+          {mbLeft, 1100, {10, 10}, true},
+          {mbLeft, 1200, {10, 10}, false},
+          {mbLeft, 1300, {10, 10}, true}}},
+        {"server time wraps",
+         {{mbLeft, 0xFFFFFF00UL, {1, 1}, false}, {mbLeft, 0x10, {1, 1}, true}}},
     };
     for (const Case& c : cases) {
         ClickTracker tracker;

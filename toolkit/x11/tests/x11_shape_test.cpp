@@ -12,7 +12,8 @@ KeyMask MaskFromRows(const std::vector<std::string>& rows) {
     mask.Height = static_cast<int>(rows.size());
     mask.Width = static_cast<int>(rows.front().size());
     for (const std::string& row : rows)
-        for (char c : row) mask.Solid.push_back(c == '#');
+        for (char c : row)
+            mask.Solid.push_back(c == '#');
     return mask;
 }
 
@@ -54,10 +55,8 @@ TEST(SolidRectangles, RulerLikeMaskGivesBarTabAndTickBands) {
         ".##...#...",
     });
     const std::vector<TRect> expected = {
-        {0, 0, 10, 2},
-        {0, 2, 3, 1}, {6, 2, 2, 1},
-        {1, 3, 2, 1}, {6, 3, 2, 1},
-        {1, 4, 2, 1}, {6, 4, 1, 1},
+        {0, 0, 10, 2}, {0, 2, 3, 1}, {6, 2, 2, 1}, {1, 3, 2, 1},
+        {6, 3, 2, 1},  {1, 4, 2, 1}, {6, 4, 1, 1},
     };
     EXPECT_EQ(SolidRectangles(mask), expected);
 }
@@ -78,7 +77,8 @@ TEST(SolidRectangles, RandomMasksAreCoveredExactlyInBandedOrder) {
         for (int y = 0; y < mask.Height; ++y) {
             if (y == 0 || random() % 3 == 0) {
                 row.clear();
-                for (int x = 0; x < mask.Width; ++x) row.push_back(random() % 2 == 0);
+                for (int x = 0; x < mask.Width; ++x)
+                    row.push_back(random() % 2 == 0);
             }
             mask.Solid.insert(mask.Solid.end(), row.begin(), row.end());
         }

@@ -9,7 +9,7 @@ using namespace std::chrono_literals;
 using Clock = TimerQueue::Clock;
 
 class TimerQueueTest : public ::testing::Test {
-protected:
+  protected:
     Clock::time_point t0 = Clock::time_point{} + 1h;
     TimerQueue queue;
 };
