@@ -18,5 +18,5 @@ int main(int argc, char** argv) {
         XCloseDisplay(display);
         return 0;
     }
-    return e2e::RunHarness(argc, argv, e2e::DesktopCases());
+    return e2e::RunHarness(argc, argv, e2e::WithWindowManagerCases(e2e::DesktopCases()));
 }

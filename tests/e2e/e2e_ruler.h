@@ -31,6 +31,9 @@ using CaseTable = std::map<std::string, Case>;
 
 // The cases of the end-to-end harness.
 const CaseTable& DesktopCases();
+// The same with the cases for other window managers' desktops
+// (e2e_cases_wm.cpp) added.
+CaseTable WithWindowManagerCases(const CaseTable& cases);
 
 // The window's geometry, as the artwork fixes it.
 constexpr int kWidth = 534;

@@ -1,0 +1,39 @@
+# The system has the last word on where the window is, on other desktops
+# than the suite's openbox: mutter keeps windows on the screen, i3 places
+# floating windows itself, and each moves windows when a pager asks.
+# Label e2e-desktops, and e2e-desktop-<name> for each desktop. On a
+# 1280x1024 screen the program asks to start at 373,480.
+#
+# ulmek_e2e_desktop(<wm> CASES <cases...>)
+function(ulmek_e2e_desktop wm)
+  cmake_parse_arguments(DESKTOP "" "" "CASES" ${ARGN})
+  set(case_args)
+  foreach(c IN LISTS DESKTOP_CASES)
+    list(APPEND case_args --case ${c})
+  endforeach()
+  add_test(NAME e2e-desktop.${wm}
+           COMMAND sh "${E2E_SESSION_SCRIPT}" --size 1280x1024 --wm ${wm} --
+                   $<TARGET_FILE:e2e_harness> --assets "${E2E_ASSETS}" --wm --expect-start 373,480
+                   ${case_args} -- $<TARGET_FILE:ulmekruler>)
+  set_tests_properties(e2e-desktop.${wm} PROPERTIES LABELS "e2e-desktops;e2e-desktop-${wm}"
+                       TIMEOUT 120)
+endfunction()
+
+ulmek_e2e_desktop(openbox
+  CASES start-position moved-by-wm info-box-after-wm-move)
+# Not yet: keys-stop-at-top and keys-stop-at-left. mutter keeps the ruler
+# on the screen and answers each move with a synthetic notification, also
+# one it turns into no move at all; but it does not frame an undecorated
+# window, and the X11 backend takes only the server's notifications for a
+# window on the root, which a move that changes nothing never gets. The
+# keys then count on past the edge (Down after three Shift+Up at the top
+# asks for y=-29, and the ruler stays at 0).
+ulmek_e2e_desktop(mutter
+  CASES start-position moved-by-wm info-box-after-wm-move)
+# Not yet: start-position (i3 puts the ruler at 375,498, its frame where
+# the program asked) and info-box-after-wm-move (i3 puts the box's client
+# window, not its frame, where the program asks for the frame's corner
+# with north-west gravity, so the frame lands 2 pixels left of and 18 above
+# the centred place).
+ulmek_e2e_desktop(i3
+  CASES placed-by-wm moved-by-wm)

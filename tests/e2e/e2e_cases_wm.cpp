@@ -1,0 +1,168 @@
+// The system has the last word on where the window is, on desktops whose
+// window managers have ideas of their own: one that keeps windows on the
+// screen, one that places them itself, and the move a window manager makes.
+// Each key's effect is waited for as the window manager's answer to the
+// ruler's move, so that the next key reaches the ruler after that answer.
+#include "e2e_ruler.h"
+
+#include <X11/keysym.h>
+
+#include <cstdio>
+
+namespace e2e {
+namespace {
+
+// Forgets the notifications about the ruler's place read so far, and those
+// already on their way: the next one waited for is an answer to what comes
+// after.
+void ForgetAnswers(RulerRun& run) {
+    run.screen.Sync();
+    run.screen.Pump(Clock::now());
+    auto& events = run.screen.Events();
+    for (auto e = events.begin(); e != events.end();)
+        e = e->type == ConfigureNotify && e->xconfigure.window == run.window ? events.erase(e)
+                                                                             : e + 1;
+}
+
+// The window manager's answer to a move of the ruler's: its synthetic
+// notification, sent for every request it handles, also one it changes or
+// refuses, with the place it chose on the root. The ruler hears it before
+// anything the harness sends after this returns.
+Point WaitAnswer(RulerRun& run, const std::string& after) {
+    auto& events = run.screen.Events();
+    std::optional<Point> answer;
+    try {
+        run.screen.WaitUntil(
+            [&] {
+                for (auto e = events.begin(); e != events.end() && !answer; e = events.erase(e))
+                    if (e->type == ConfigureNotify && e->xconfigure.window == run.window &&
+                        e->xconfigure.send_event)
+                        answer = Point{e->xconfigure.x, e->xconfigure.y};
+                return answer.has_value();
+            },
+            Ms(3000), "");
+    } catch (const Failure&) {
+        throw Failure("the window manager did not answer the move after " + after +
+                      "; the ruler is at " + Show(run.Pos()));
+    }
+    return *answer;
+}
+
+// A key that moves the ruler, and the window manager's answer to it, which
+// must put it at expected.
+void MoveAndExpect(RulerRun& run, std::vector<unsigned long> modifiers, unsigned long key,
+                   Point expected, const std::string& name) {
+    ForgetAnswers(run);
+    run.screen.Chord(modifiers, key);
+    const Point answer = WaitAnswer(run, name);
+    Expect(answer == expected, "the window manager put the ruler at " + Show(answer) + " after " +
+                                   name + ", expected " + Show(expected));
+    run.WaitPos(expected, name);
+}
+
+// Shift+arrow toward an edge the window manager keeps the window from
+// crossing: from 5 pixels before it, one press stops the ruler at the edge
+// and two more leave it there; the keys do not count on past it, so the
+// other way's plain arrow moves it one pixel off the edge at once.
+void StopsAtEdge(Desktop* screen, const Options& options, bool top) {
+    RulerRun run(*screen, options);
+    run.WaitActive();
+    const Point start = run.Pos();
+    const Point edge = top ? Point{start.x, 0} : Point{0, start.y};
+    const unsigned long toward = top ? XK_Up : XK_Left, back = top ? XK_Down : XK_Right;
+    const char* name = top ? "Shift+Up" : "Shift+Left";
+    MoveByKeys(run, top ? Point{start.x, 5} : Point{5, start.y});
+    for (int press = 1; press <= 3; ++press)
+        MoveAndExpect(run, {XK_Shift_L}, toward, edge,
+                      std::to_string(press) + " " + name + " from 5 pixels before the " +
+                          (top ? "top" : "left") + " edge");
+    run.WaitPos(edge, name);
+    run.screen.Chord({}, back);
+    run.WaitPos(top ? Plus(edge, 0, 1) : Plus(edge, 1, 0),
+                std::string(top ? "Down" : "Right") + " at the edge, after three " + name);
+}
+
+void StopsAtTop(Desktop* screen, const Options& options) {
+    StopsAtEdge(screen, options, true);
+}
+void StopsAtLeft(Desktop* screen, const Options& options) {
+    StopsAtEdge(screen, options, false);
+}
+
+// Wherever the window manager put the ruler, the keys go on from there.
+// Where the program asked to start (--expect-start) is said beside where
+// the window manager put it: when the two are the same, this case shows
+// nothing about the window manager's own placement.
+void PlacedByWindowManager(Desktop* screen, const Options& options) {
+    RulerRun run(*screen, options);
+    run.WaitActive();
+    const Point placed = run.Pos();
+    if (options.expectStart)
+        std::printf("  asked for %s, placed at %s\n", Show(*options.expectStart).c_str(),
+                    Show(placed).c_str());
+    MoveAndExpect(run, {}, XK_Right, Plus(placed, 1, 0), "Right from the window manager's place");
+    MoveAndExpect(run, {}, XK_Down, Plus(placed, 1, 1), "Down from the window manager's place");
+}
+
+// The window manager moves the ruler (a pager, snapping, a key binding);
+// the waits are on its answers, so that the keys reach the ruler after the
+// news of the move. The arrows then go on from the new place, twice over.
+void MovedByWindowManager(Desktop* screen, const Options& options) {
+    RulerRun run(*screen, options);
+    Desktop& s = *screen;
+    run.WaitActive();
+    Point moved = Plus(run.Pos(), -123, 77);
+    ForgetAnswers(run);
+    s.MoveByWindowManager(run.window, moved);
+    Expect(WaitAnswer(run, "the window manager's move") == moved,
+           "the window manager's move went elsewhere");
+    run.WaitPos(moved, "the window manager's move");
+    MoveAndExpect(run, {}, XK_Right, Plus(moved, 1, 0), "Right after the window manager's move");
+    MoveAndExpect(run, {XK_Shift_L}, XK_Up, Plus(moved, 1, -10),
+                  "Shift+Up after the window manager's move");
+
+    moved = Plus(run.Pos(), 200, -150);
+    ForgetAnswers(run);
+    s.MoveByWindowManager(run.window, moved);
+    Expect(WaitAnswer(run, "the second move") == moved,
+           "the window manager's second move went elsewhere");
+    run.WaitPos(moved, "the window manager's second move");
+    MoveAndExpect(run, {}, XK_Left, Plus(moved, -1, 0), "Left after the second move");
+}
+
+// After a window manager's move the info box opens centred on the ruler
+// where it is now.
+void InfoBoxAfterWindowManagerMove(Desktop* screen, const Options& options) {
+    RulerRun run(*screen, options);
+    Desktop& s = *screen;
+    run.WaitActive();
+    const Point moved = Plus(run.Pos(), 150, -200);
+    ForgetAnswers(run);
+    s.MoveByWindowManager(run.window, moved);
+    Expect(WaitAnswer(run, "the window manager's move") == moved,
+           "the window manager's move went elsewhere");
+    run.WaitPos(moved, "the window manager's move");
+    Box box = OpenInfoBox(run);
+    ExpectPlacedOnRuler(run, box);
+    std::printf("  box at %s, %dx%d with its frame, for the ruler at %s\n",
+                Show({box.outer.x, box.outer.y}).c_str(), box.outer.width, box.outer.height,
+                Show(run.Pos()).c_str());
+    s.Chord({}, XK_Escape);
+    ExpectBackOnTop(run, box.window, "Esc");
+}
+
+} // namespace
+
+CaseTable WithWindowManagerCases(const CaseTable& cases) {
+    CaseTable all = cases;
+    all.insert({
+        {"keys-stop-at-top", {StopsAtTop}},
+        {"keys-stop-at-left", {StopsAtLeft}},
+        {"placed-by-wm", {PlacedByWindowManager}},
+        {"moved-by-wm", {MovedByWindowManager}},
+        {"info-box-after-wm-move", {InfoBoxAfterWindowManagerMove}},
+    });
+    return all;
+}
+
+} // namespace e2e
