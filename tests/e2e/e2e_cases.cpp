@@ -234,28 +234,29 @@ void Keys(Desktop* screen, const Options& options) {
     Desktop& s = *screen;
     BackdropUnder(run);
     run.WaitActive();
+    // The readout is the tick's distance from the zero mark in pixels: 50
+    // at the start, one more for each pixel the tick goes right.
     run.WaitTick(kTickStart, "start");
-    const Picture at50 = run.Readout();
+    run.ExpectReadout("50 px", "the start");
 
     s.Chord({XK_Control_L}, XK_Right);
     run.WaitTick(67, "Ctrl+Right");
-    s.WaitUntil([&] { return run.Readout() != at50; }, Ms(3000), "the readout to change after Ctrl+Right");
+    run.ExpectReadout("51 px", "Ctrl+Right");
     s.Chord({XK_Control_L}, XK_Left);
     run.WaitTick(66, "Ctrl+Left");
-    s.WaitUntil([&] { return run.Readout() == at50; }, Ms(3000), "the readout to read as at start again");
+    run.ExpectReadout("50 px", "Ctrl+Left");
 
     s.Chord({XK_Shift_L, XK_Control_L}, XK_Right);
     run.WaitTick(76, "Shift+Ctrl+Right");
-    Picture at60;
-    s.WaitUntil([&] { return (at60 = run.Readout()) != at50; }, Ms(3000), "the readout after Shift+Ctrl+Right");
+    run.ExpectReadout("60 px", "Shift+Ctrl+Right");
     // Ten single steps back and forth read exactly as at start and as after
     // the one step of ten: the readout follows the tick, not the keys.
     for (int i = 0; i < 10; ++i) s.Chord({XK_Control_R}, XK_Left);
     run.WaitTick(66, "ten Ctrl+Left");
-    s.WaitUntil([&] { return run.Readout() == at50; }, Ms(3000), "the readout at 50 after ten Ctrl+Left");
+    run.ExpectReadout("50 px", "ten Ctrl+Left");
     for (int i = 0; i < 10; ++i) s.Chord({XK_Control_L}, XK_Right);
     run.WaitTick(76, "ten Ctrl+Right");
-    s.WaitUntil([&] { return run.Readout() == at60; }, Ms(3000), "the readout at 60 after ten Ctrl+Right");
+    run.ExpectReadout("60 px", "ten Ctrl+Right");
 
     // Without Ctrl the arrows move the window, 10 with Shift; Alt is ignored
     // and Tab never reaches the program. The tick rides along.
@@ -287,6 +288,8 @@ void Keys(Desktop* screen, const Options& options) {
         s.Chord({XK_Control_L}, XK_Left);
         run.WaitTick(76, std::string("Ctrl+Left after ") + move.name);
     }
+    // The window's moves took the readout along unchanged.
+    run.ExpectReadout("60 px", "the window's moves");
 }
 
 void ArrowLabels(Desktop* screen, const Options& options) {
@@ -369,7 +372,7 @@ void Drag(Desktop* screen, const Options& options) {
     Desktop& s = *screen;
     BackdropUnder(run);
     run.WaitTick(kTickStart, "start");
-    const Picture readout = run.Readout();
+    run.ExpectReadout("50 px", "the start");
     const Point start = run.Pos();
     const Point grip = run.At({450, 40});
     const DragHold hold = BeginDrag(run, grip);
@@ -383,7 +386,7 @@ void Drag(Desktop* screen, const Options& options) {
     const Point dropped = Plus(start, end.x - hold.from.x, end.y - hold.from.y);
     run.WaitPos(dropped, "the drag by " + Show(travel) + " from " + Show(hold.from));
     run.WaitTick(kTickStart, "the drag");
-    Expect(run.Readout() == readout, "the readout changed in the drag");
+    run.ExpectReadout("50 px", "the drag");
     // Released: the pointer moves on alone, and the keys go on from here
     // once the move has let go of the keyboard.
     s.MoveTo(Plus(end, 150, 0));

@@ -441,28 +441,94 @@ void Desktop::WaitForCompositor() {
     WaitUntil([&] { return CompositorRunning(); }, Ms(10000), "the compositor");
 }
 
-Picture Desktop::Grab(Rect r) {
-    XImage* image = XGetImage(dpy_, root_, r.x, r.y, static_cast<unsigned>(r.width),
-                              static_cast<unsigned>(r.height), AllPlanes, ZPixmap);
-    if (image == nullptr) throw Failure("cannot read the screen's pixels");
-    auto channel = [](unsigned long pixel, unsigned long mask) {
-        int shift = 0;
-        while (mask != 0 && (mask & 1) == 0) mask >>= 1, ++shift;
-        int bits = 0;
-        for (unsigned long m = mask; m & 1; m >>= 1) ++bits;
-        const unsigned long value = (pixel >> shift) & mask;
-        return static_cast<std::uint32_t>(bits >= 8 ? value >> (bits - 8) : value << (8 - bits));
-    };
-    Picture picture{r.width, r.height, {}};
-    picture.pixels.reserve(static_cast<std::size_t>(r.width) * r.height);
-    for (int y = 0; y < r.height; ++y)
-        for (int x = 0; x < r.width; ++x) {
+namespace {
+
+int MaskShift(unsigned long mask) {
+    int shift = 0;
+    while (mask != 0 && (mask & 1) == 0)
+        mask >>= 1, ++shift;
+    return shift;
+}
+
+int MaskBits(unsigned long mask) {
+    int bits = 0;
+    for (mask >>= MaskShift(mask); mask & 1; mask >>= 1)
+        ++bits;
+    return bits;
+}
+
+std::uint32_t Channel(unsigned long pixel, unsigned long mask) {
+    const int bits = MaskBits(mask);
+    const unsigned long value = (pixel & mask) >> MaskShift(mask);
+    return static_cast<std::uint32_t>(bits >= 8 ? value >> (bits - 8) : value << (8 - bits));
+}
+
+unsigned long FromChannel(std::uint32_t value, unsigned long mask) {
+    const int bits = MaskBits(mask);
+    const unsigned long v =
+        bits >= 8 ? static_cast<unsigned long>(value) << (bits - 8) : value >> (8 - bits);
+    return (v << MaskShift(mask)) & mask;
+}
+
+Picture ToPicture(XImage* image) {
+    Picture picture{image->width, image->height, {}};
+    picture.pixels.reserve(static_cast<std::size_t>(image->width) * image->height);
+    for (int y = 0; y < image->height; ++y)
+        for (int x = 0; x < image->width; ++x) {
             const unsigned long pixel = XGetPixel(image, x, y);
-            picture.pixels.push_back(channel(pixel, image->red_mask) << 16 |
-                                     channel(pixel, image->green_mask) << 8 | channel(pixel, image->blue_mask));
+            picture.pixels.push_back(Channel(pixel, image->red_mask) << 16 |
+                                     Channel(pixel, image->green_mask) << 8 |
+                                     Channel(pixel, image->blue_mask));
         }
+    return picture;
+}
+
+// A pixmap has no visual, and Xlib leaves an image of one without colour
+// masks: it holds pixels of the screen's depth, laid out as the screen's.
+XImage* ImageOf(Display* dpy, Drawable d, Rect r) {
+    XImage* image = XGetImage(dpy, d, r.x, r.y, static_cast<unsigned>(r.width),
+                              static_cast<unsigned>(r.height), AllPlanes, ZPixmap);
+    if (image != nullptr && image->red_mask == 0) {
+        const Visual* visual = DefaultVisual(dpy, DefaultScreen(dpy));
+        image->red_mask = visual->red_mask;
+        image->green_mask = visual->green_mask;
+        image->blue_mask = visual->blue_mask;
+    }
+    return image;
+}
+
+} // namespace
+
+Picture Desktop::Grab(Rect r) {
+    return GrabFrom(root_, r);
+}
+
+Picture Desktop::GrabFrom(Drawable d, Rect r) {
+    XImage* image = ImageOf(dpy_, d, r);
+    if (image == nullptr) throw Failure("cannot read the screen's pixels");
+    Picture picture = ToPicture(image);
     XDestroyImage(image);
     return picture;
+}
+
+void Desktop::Put(Drawable d, const Picture& picture) {
+    const auto width = static_cast<unsigned>(picture.width),
+               height = static_cast<unsigned>(picture.height);
+    // Read first for an image in the server's own format, then filled in.
+    XImage* image = ImageOf(dpy_, d, {0, 0, picture.width, picture.height});
+    if (image == nullptr) throw Failure("cannot write a picture to the server");
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x) {
+            const std::uint32_t p = picture.At(x, y);
+            XPutPixel(image, x, y,
+                      FromChannel(p >> 16 & 0xFF, image->red_mask) |
+                          FromChannel(p >> 8 & 0xFF, image->green_mask) |
+                          FromChannel(p & 0xFF, image->blue_mask));
+        }
+    const GC gc = XCreateGC(dpy_, d, 0, nullptr);
+    XPutImage(dpy_, d, gc, image, 0, 0, 0, 0, width, height);
+    XFreeGC(dpy_, gc);
+    XDestroyImage(image);
 }
 
 Window Desktop::Backdrop(Rect r, std::uint32_t rgb) {

@@ -157,6 +157,10 @@ public:
     // An override-redirect window of one colour at the bottom of the stack,
     // beneath everything the window manager shows; it logs its presses.
     Window Backdrop(Rect rootRect, std::uint32_t rgb);
+    // The pixels of r in a drawable of the screen's depth (the root's
+    // are the screen's), and a picture put into one at its corner.
+    Picture GrabFrom(Drawable d, Rect r);
+    void Put(Drawable d, const Picture& picture);
     // Puts a picture on the root window, beneath every window.
     void Wallpaper(const Picture& picture);
     // The whole screen as a binary PPM file.

@@ -1,5 +1,6 @@
 #include "e2e_ruler.h"
 
+#include <X11/Xft/Xft.h>
 #include <X11/extensions/Xrandr.h>
 #include <X11/keysym.h>
 
@@ -11,6 +12,64 @@ namespace e2e {
 
 void Expect(bool condition, const std::string& what) {
     if (!condition) throw Failure(what);
+}
+
+namespace {
+
+XftFont* OpenFace(Display* dpy, const TextFace& face) {
+    // fontconfig keeps its configuration and caches until FcFini, which the
+    // leak checker of a sanitizer build would report; ended at exit, once
+    // the harness has closed its display and Xft has let go of its fonts.
+    static const bool endsAtExit = std::atexit([] { FcFini(); }) == 0;
+    (void)endsAtExit;
+    // The same request as the X11 backend's: family, pixel size, weight and
+    // antialiasing, the rest left to fontconfig's match.
+    XftFont* font = XftFontOpen(
+        dpy, DefaultScreen(dpy), XFT_FAMILY, XftTypeString, face.family.c_str(), XFT_PIXEL_SIZE,
+        XftTypeDouble, face.pixelSize, XFT_WEIGHT, XftTypeInteger,
+        face.bold ? XFT_WEIGHT_BOLD : XFT_WEIGHT_MEDIUM, XFT_ANTIALIAS, XftTypeBool, True, nullptr);
+    if (font == nullptr)
+        throw Failure("fontconfig has no face for \"" + face.family + "\" nor a substitute");
+    return font;
+}
+
+} // namespace
+
+int TextAdvance(Desktop& screen, const TextFace& face, const std::string& text) {
+    XftFont* font = OpenFace(screen.Dpy(), face);
+    XGlyphInfo info{};
+    XftTextExtentsUtf8(screen.Dpy(), font, reinterpret_cast<const FcChar8*>(text.data()),
+                       static_cast<int>(text.size()), &info);
+    XftFontClose(screen.Dpy(), font);
+    return info.xOff;
+}
+
+Picture DrawText(Desktop& screen, const Picture& under, const TextFace& face, int left,
+                 const std::string& text, std::uint32_t rgb) {
+    Display* dpy = screen.Dpy();
+    const int number = DefaultScreen(dpy);
+    const Pixmap pixmap = XCreatePixmap(dpy, screen.Root(), static_cast<unsigned>(under.width),
+                                        static_cast<unsigned>(under.height),
+                                        static_cast<unsigned>(DefaultDepth(dpy, number)));
+    screen.Put(pixmap, under);
+    XftFont* font = OpenFace(dpy, face);
+    Visual* visual = DefaultVisual(dpy, number);
+    const Colormap colormap = DefaultColormap(dpy, number);
+    XftDraw* draw = XftDrawCreate(dpy, pixmap, visual, colormap);
+    // Each channel of 8 bits widened to 16, 0xFF to 0xFFFF; opaque.
+    const XRenderColor value{static_cast<unsigned short>((rgb >> 16 & 0xFF) * 0x101),
+                             static_cast<unsigned short>((rgb >> 8 & 0xFF) * 0x101),
+                             static_cast<unsigned short>((rgb & 0xFF) * 0x101), 0xFFFF};
+    XftColor colour{};
+    XftColorAllocValue(dpy, visual, colormap, &value, &colour);
+    XftDrawStringUtf8(draw, &colour, font, left, font->ascent,
+                      reinterpret_cast<const FcChar8*>(text.data()), static_cast<int>(text.size()));
+    XftColorFree(dpy, visual, colormap, &colour);
+    XftDrawDestroy(draw);
+    XftFontClose(dpy, font);
+    Picture drawn = screen.GrabFrom(pixmap, {0, 0, under.width, under.height});
+    XFreePixmap(dpy, pixmap);
+    return drawn;
 }
 
 RulerRun::RulerRun(Desktop& s, const Options& options)
@@ -31,6 +90,11 @@ RulerRun::RulerRun(Desktop& s, const Options& options)
     }
     startToViewable = std::chrono::duration_cast<Ms>(Clock::now() - program.Started());
     screen.Select(window, Desktop::kTopLevelEvents);
+    // Wine draws text with its own fonts and rasteriser; a compositor
+    // blends the window with what is beneath.
+    const std::string loader =
+        options.program.front().substr(options.program.front().find_last_of('/') + 1);
+    readoutDrawn_ = loader.rfind("wine", 0) != 0 && !screen.CompositorRunning();
 }
 
 int RulerRun::TickLeft() {
@@ -49,6 +113,61 @@ int RulerRun::TickLeft() {
 Picture RulerRun::Readout() {
     const Point at = At({kReadout.x, kReadout.y});
     return screen.Grab({at.x, at.y, kReadout.width, kReadout.height});
+}
+
+Picture RulerRun::ReadoutDrawn(const std::string& text) {
+    // The label's font as the window description gives it: Tahoma, 19
+    // pixels high, bold, white.
+    const TextFace face{"Tahoma", 19, true};
+    Picture under{kReadout.width, kReadout.height, {}};
+    for (int y = 0; y < kReadout.height; ++y)
+        for (int x = 0; x < kReadout.width; ++x)
+            under.pixels.push_back(ruler_.At(kReadout.x + x, kReadout.y + y));
+    const Picture drawn =
+        DrawText(screen, under, face, (kReadout.width - TextAdvance(screen, face, text)) / 2, text,
+                 0xFFFFFF);
+    Expect(drawn != under, "the harness's own \"" + text + "\" has no ink in the readout's box");
+    return drawn;
+}
+
+void RulerRun::ExpectReadout(const std::string& text, const std::string& after) {
+    if (!readoutDrawn_) {
+        const auto known = readoutsSeen_.find(text);
+        if (known != readoutsSeen_.end()) {
+            screen.WaitUntil([&] { return Readout() == known->second; }, Ms(3000),
+                             "the readout to read \"" + text + "\" as before, after " + after);
+            return;
+        }
+        Picture seen;
+        screen.WaitUntil(
+            [&] {
+                seen = Readout();
+                for (const auto& [other, picture] : readoutsSeen_)
+                    if (seen == picture) return false;
+                return true;
+            },
+            Ms(3000), "the readout to read \"" + text + "\", unlike before, after " + after);
+        readoutsSeen_[text] = seen;
+        return;
+    }
+    const Picture expected = ReadoutDrawn(text);
+    Picture seen;
+    try {
+        screen.WaitUntil([&] { return (seen = Readout()) == expected; }, Ms(3000), "");
+    } catch (const Failure&) {
+        // Say what it reads instead, if it is a reading near the one expected.
+        std::string instead;
+        const auto number = std::atoi(text.c_str());
+        for (int n = std::max(0, number - 20); n <= number + 20 && instead.empty(); ++n)
+            if (ReadoutDrawn(std::to_string(n) + " px") == seen)
+                instead = ", it reads \"" + std::to_string(n) + " px\"";
+        int differ = 0;
+        for (std::size_t i = 0; i < seen.pixels.size(); ++i)
+            differ += seen.pixels[i] != expected.pixels[i];
+        throw Failure("the readout does not read \"" + text + "\" after " + after + ": " +
+                      std::to_string(differ) + " of its pixels differ from the text drawn there" +
+                      instead);
+    }
 }
 
 void RulerRun::WaitTick(int left, const std::string& after) {

@@ -49,6 +49,20 @@ constexpr std::uint32_t kBackdrop = 0x2A5C3B;
 // Ends the case with what went wrong unless the condition holds.
 void Expect(bool condition, const std::string& what);
 
+// Text as a program of the session draws it with Xft: the face fontconfig
+// matches for family at pixelSize and the weight, with antialiasing, the
+// ink in rgb over under, from left with the baseline at the face's ascent.
+// The advance is what the text takes up on its line. Both open the face
+// afresh, as a program does.
+struct TextFace {
+    std::string family;
+    double pixelSize = 0;
+    bool bold = false;
+};
+int TextAdvance(Desktop& screen, const TextFace& face, const std::string& text);
+Picture DrawText(Desktop& screen, const Picture& under, const TextFace& face, int left,
+                 const std::string& text, std::uint32_t rgb);
+
 // One run of the program, from its start to the window being on the screen.
 class RulerRun {
 public:
@@ -73,6 +87,17 @@ public:
     // The tick's left edge found in the band's pixels, or -1.
     int TickLeft();
     Picture Readout();
+    // Waits for the readout to show text. Where the harness can draw the
+    // text as the program must (the X11 build, no compositor), what the
+    // screen shows must be exactly that; otherwise (under Wine, with its
+    // own fonts and text drawing, or through a compositor) each text must
+    // look as it did the first time it was expected, and unlike every
+    // other text expected so far.
+    void ExpectReadout(const std::string& text, const std::string& after);
+    // The readout's box as the label must draw text there: over the
+    // artwork, in the label's face, centred by the text's advance with
+    // the remainder's half pixel dropped, its top at the box's top.
+    Picture ReadoutDrawn(const std::string& text);
     void WaitTick(int left, const std::string& after);
     void WaitPos(Point root, const std::string& after);
     void WaitActive();
@@ -84,6 +109,8 @@ public:
 private:
     Picture ruler_;
     Picture tick_;
+    bool readoutDrawn_ = false;
+    std::map<std::string, Picture> readoutsSeen_;
 };
 
 // A backdrop of one colour under the ruler and well around it.
