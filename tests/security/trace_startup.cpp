@@ -40,8 +40,10 @@ std::vector<Allowed> AllowedOpens(const std::string& program) {
         {"/lib64/", "system libraries"},
         {"/usr/lib/", "system libraries and locale data"},
         {"/usr/lib64/", "system libraries"},
-        {"/usr/share/fonts/", "fonts"},
-        {"/usr/local/share/fonts/", "fonts"},
+        // The font directories themselves too: fontconfig reads them when
+        // it loads its configuration.
+        {"/usr/share/fonts", "fonts"},
+        {"/usr/local/share/fonts", "fonts"},
         {"/usr/share/fontconfig/", "fonts"},
         {"/etc/fonts/", "fonts"},
         {home + "/.fonts", "fonts"},
@@ -49,6 +51,8 @@ std::vector<Allowed> AllowedOpens(const std::string& program) {
         {home + "/.config/fontconfig", "fonts"},
         {"/var/cache/fontconfig/", "font caches"},
         {Env("XDG_CACHE_HOME", home + "/.cache") + "/fontconfig", "font caches"},
+        // fontconfig's older place for a user's caches, looked for first.
+        {home + "/.fontconfig/", "font caches"},
         {"/usr/share/locale/", "locale data"},
         {"/usr/share/X11/locale/", "locale data"},
         {Env("XAUTHORITY", home + "/.Xauthority"), "the X authority"},
