@@ -30,10 +30,14 @@ ulmek_e2e_desktop(openbox
 # asks for y=-29, and the ruler stays at 0).
 ulmek_e2e_desktop(mutter
   CASES start-position moved-by-wm info-box-after-wm-move)
-# Not yet: start-position (i3 puts the ruler at 375,498, its frame where
-# the program asked) and info-box-after-wm-move (i3 puts the box's client
-# window, not its frame, where the program asks for the frame's corner
-# with north-west gravity, so the frame lands 2 pixels left of and 18 above
-# the centred place).
+# i3 puts a new floating window's frame where the program asked and the
+# ruler 2 pixels right of and 18 below it; the program asks once more and
+# i3 honours that. start-where-asked waits for i3's answer at the asked
+# place (start-position reads the place as soon as the window shows, and
+# may still find i3's own).
+# Not yet: info-box-after-wm-move. i3 puts the box's client window, not
+# its frame, where the program asks for the frame's corner with north-west
+# gravity, so the frame lands 2 pixels left of and 18 above the centred
+# place.
 ulmek_e2e_desktop(i3
-  CASES placed-by-wm moved-by-wm)
+  CASES start-where-asked moved-by-wm)

@@ -8,6 +8,7 @@
 #include <X11/keysym.h>
 
 #include <cstdio>
+#include <iterator>
 
 namespace e2e {
 namespace {
@@ -24,28 +25,52 @@ void ForgetAnswers(RulerRun& run) {
                                                                              : e + 1;
 }
 
-// The window manager's answer to a move of the ruler's: its synthetic
-// notification, sent for every request it handles, also one it changes or
-// refuses, with the place it chose on the root. The ruler hears it before
-// anything the harness sends after this returns.
-Point WaitAnswer(RulerRun& run, const std::string& after) {
+// The window manager's answer at a place: its synthetic notification, sent
+// for every request it handles, also one it changes or refuses, with the
+// place it chose on the root. The ruler hears it before anything the
+// harness sends after this returns. Answers elsewhere are passed over: one
+// to an earlier request may still be on its way when the harness has seen
+// the window at its place.
+void WaitAnswer(RulerRun& run, const std::string& after, Point at) {
     auto& events = run.screen.Events();
-    std::optional<Point> answer;
+    bool answered = false;
     try {
         run.screen.WaitUntil(
             [&] {
-                for (auto e = events.begin(); e != events.end() && !answer; e = events.erase(e))
-                    if (e->type == ConfigureNotify && e->xconfigure.window == run.window &&
-                        e->xconfigure.send_event)
-                        answer = Point{e->xconfigure.x, e->xconfigure.y};
-                return answer.has_value();
+                // The ruler's notifications up to the answer are taken; the
+                // rest of the log stays for whoever needs it.
+                for (auto e = events.begin(); e != events.end() && !answered;) {
+                    const bool ours =
+                        e->type == ConfigureNotify && e->xconfigure.window == run.window;
+                    const Point place{e->xconfigure.x, e->xconfigure.y};
+                    answered = ours && e->xconfigure.send_event && place == at;
+                    e = ours ? events.erase(e) : std::next(e);
+                }
+                return answered;
             },
             Ms(3000), "");
     } catch (const Failure&) {
-        throw Failure("the window manager did not answer the move after " + after +
+        throw Failure("the window manager did not answer with " + Show(at) + " after " + after +
                       "; the ruler is at " + Show(run.Pos()));
     }
-    return *answer;
+}
+
+// Active, and where the program asked to start (--expect-start), once any
+// move of the program's own at the start is done: a case's moves come after.
+void WaitStarted(RulerRun& run, const Options& options) {
+    run.WaitActive();
+    if (options.expectStart)
+        run.WaitPos(Plus(PrimaryOrigin(run.screen), options.expectStart->x, options.expectStart->y),
+                    "the start");
+}
+
+// The window manager moves the ruler's outer corner to to, as a pager asks,
+// and answers so.
+void MoveByWindowManager(RulerRun& run, Point to, const std::string& name) {
+    ForgetAnswers(run);
+    run.screen.MoveByWindowManager(run.window, to);
+    WaitAnswer(run, name, to);
+    run.WaitPos(to, name);
 }
 
 // A key that moves the ruler, and the window manager's answer to it, which
@@ -54,9 +79,7 @@ void MoveAndExpect(RulerRun& run, std::vector<unsigned long> modifiers, unsigned
                    Point expected, const std::string& name) {
     ForgetAnswers(run);
     run.screen.Chord(modifiers, key);
-    const Point answer = WaitAnswer(run, name);
-    Expect(answer == expected, "the window manager put the ruler at " + Show(answer) + " after " +
-                                   name + ", expected " + Show(expected));
+    WaitAnswer(run, name, expected);
     run.WaitPos(expected, name);
 }
 
@@ -66,7 +89,7 @@ void MoveAndExpect(RulerRun& run, std::vector<unsigned long> modifiers, unsigned
 // other way's plain arrow moves it one pixel off the edge at once.
 void StopsAtEdge(Desktop* screen, const Options& options, bool top) {
     RulerRun run(*screen, options);
-    run.WaitActive();
+    WaitStarted(run, options);
     const Point start = run.Pos();
     const Point edge = top ? Point{start.x, 0} : Point{0, start.y};
     const unsigned long toward = top ? XK_Up : XK_Left, back = top ? XK_Down : XK_Right;
@@ -89,19 +112,21 @@ void StopsAtLeft(Desktop* screen, const Options& options) {
     StopsAtEdge(screen, options, false);
 }
 
-// Wherever the window manager put the ruler, the keys go on from there.
-// Where the program asked to start (--expect-start) is said beside where
-// the window manager put it: when the two are the same, this case shows
-// nothing about the window manager's own placement.
-void PlacedByWindowManager(Desktop* screen, const Options& options) {
+// A window manager that puts a new window elsewhere than asked but honours
+// a later move (i3, floating) has the ruler start where the program asked
+// (--expect-start), and the keys go on from there. The wait is on the window
+// manager's answer at that place, which the harness hears from the window's
+// birth.
+void StartsWhereAsked(Desktop* screen, const Options& options) {
+    Expect(options.expectStart.has_value(), "--expect-start is needed");
     RulerRun run(*screen, options);
     run.WaitActive();
-    const Point placed = run.Pos();
-    if (options.expectStart)
-        std::printf("  asked for %s, placed at %s\n", Show(*options.expectStart).c_str(),
-                    Show(placed).c_str());
-    MoveAndExpect(run, {}, XK_Right, Plus(placed, 1, 0), "Right from the window manager's place");
-    MoveAndExpect(run, {}, XK_Down, Plus(placed, 1, 1), "Down from the window manager's place");
+    const Point asked =
+        Plus(PrimaryOrigin(*screen), options.expectStart->x, options.expectStart->y);
+    WaitAnswer(run, "the start", asked);
+    run.WaitPos(asked, "the start");
+    MoveAndExpect(run, {}, XK_Right, Plus(asked, 1, 0), "Right at the start");
+    MoveAndExpect(run, {}, XK_Down, Plus(asked, 1, 1), "Down at the start");
 }
 
 // The window manager moves the ruler (a pager, snapping, a key binding);
@@ -109,24 +134,15 @@ void PlacedByWindowManager(Desktop* screen, const Options& options) {
 // news of the move. The arrows then go on from the new place, twice over.
 void MovedByWindowManager(Desktop* screen, const Options& options) {
     RulerRun run(*screen, options);
-    Desktop& s = *screen;
-    run.WaitActive();
+    WaitStarted(run, options);
     Point moved = Plus(run.Pos(), -123, 77);
-    ForgetAnswers(run);
-    s.MoveByWindowManager(run.window, moved);
-    Expect(WaitAnswer(run, "the window manager's move") == moved,
-           "the window manager's move went elsewhere");
-    run.WaitPos(moved, "the window manager's move");
+    MoveByWindowManager(run, moved, "the window manager's move");
     MoveAndExpect(run, {}, XK_Right, Plus(moved, 1, 0), "Right after the window manager's move");
     MoveAndExpect(run, {XK_Shift_L}, XK_Up, Plus(moved, 1, -10),
                   "Shift+Up after the window manager's move");
 
     moved = Plus(run.Pos(), 200, -150);
-    ForgetAnswers(run);
-    s.MoveByWindowManager(run.window, moved);
-    Expect(WaitAnswer(run, "the second move") == moved,
-           "the window manager's second move went elsewhere");
-    run.WaitPos(moved, "the window manager's second move");
+    MoveByWindowManager(run, moved, "the window manager's second move");
     MoveAndExpect(run, {}, XK_Left, Plus(moved, -1, 0), "Left after the second move");
 }
 
@@ -135,13 +151,8 @@ void MovedByWindowManager(Desktop* screen, const Options& options) {
 void InfoBoxAfterWindowManagerMove(Desktop* screen, const Options& options) {
     RulerRun run(*screen, options);
     Desktop& s = *screen;
-    run.WaitActive();
-    const Point moved = Plus(run.Pos(), 150, -200);
-    ForgetAnswers(run);
-    s.MoveByWindowManager(run.window, moved);
-    Expect(WaitAnswer(run, "the window manager's move") == moved,
-           "the window manager's move went elsewhere");
-    run.WaitPos(moved, "the window manager's move");
+    WaitStarted(run, options);
+    MoveByWindowManager(run, Plus(run.Pos(), 150, -200), "the window manager's move");
     Box box = OpenInfoBox(run);
     ExpectPlacedOnRuler(run, box);
     std::printf("  box at %s, %dx%d with its frame, for the ruler at %s\n",
@@ -158,7 +169,7 @@ CaseTable WithWindowManagerCases(const CaseTable& cases) {
     all.insert({
         {"keys-stop-at-top", {StopsAtTop}},
         {"keys-stop-at-left", {StopsAtLeft}},
-        {"placed-by-wm", {PlacedByWindowManager}},
+        {"start-where-asked", {StartsWhereAsked}},
         {"moved-by-wm", {MovedByWindowManager}},
         {"info-box-after-wm-move", {InfoBoxAfterWindowManagerMove}},
     });

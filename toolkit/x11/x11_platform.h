@@ -98,6 +98,9 @@ struct X11Window {
     // tells where it is (synthetic notifications in root coordinates), and
     // the server's own notifications are relative to the frame.
     bool inFrame = false;
+    // Until it is first shown: a window manager that put it elsewhere than
+    // asked is asked once more then (AskPlaceAgain).
+    bool firstMapPending = true;
 };
 
 struct X11Dialog;
@@ -184,6 +187,7 @@ class X11Platform final : public Platform {
     bool DispatchOwnMove(XEvent& event);
     // Reports a place the system confirms for the window.
     void ReportPlace(X11Window& w, TPoint root);
+    void AskPlaceAgain(X11Window& w);
     bool DispatchConfigure(X11Window& w, const XConfigureEvent& event);
     bool DispatchReparent(X11Window& w, const XReparentEvent& event);
     // The user acts again, so a move by the window manager has ended: take

@@ -290,6 +290,23 @@ bool X11Platform::DispatchConfigure(X11Window& w, const XConfigureEvent& event) 
     return true;
 }
 
+// A window manager may put a new window elsewhere than asked (i3 puts a
+// floating window's frame at the asked place, the window inside it) and
+// still honour a later move. So when the window is first shown in a frame
+// somewhere else, the place asked is asked for once more. The window
+// manager's answer to that is, as far as the toolkit counts, a place the
+// system chose; it is where the window ends.
+void X11Platform::AskPlaceAgain(X11Window& w) {
+    if (!std::exchange(w.firstMapPending, false) || !w.inFrame) return;
+    Window child = 0;
+    int x = 0, y = 0;
+    if (XTranslateCoordinates(display_, w.xid, root_, 0, 0, &x, &y, &child) &&
+        TPoint{x, y} != w.askedRoot) {
+        XMoveWindow(display_, w.xid, w.askedRoot.x, w.askedRoot.y);
+        XFlush(display_);
+    }
+}
+
 bool X11Platform::DispatchReparent(X11Window& w, const XReparentEvent& event) {
     w.inFrame = event.parent != root_;
     if (w.inFrame) return false;
