@@ -296,21 +296,27 @@ void ArrowLabels(Desktop* screen, const Options& options) {
     RulerRun run(*screen, options);
     BackdropUnder(run);
     run.WaitTick(kTickStart, "start");
+    run.ExpectReadout("50 px", "the start");
     // Each label's left and top are fixed; its size follows its text.
     struct Press {
         Point label;
         unsigned button;
         int tick;
+        const char* readout;
         const char* name;
     };
     const Press presses[] = {
-        {{158, 7}, 1, 56, "<<"}, {{206, 7}, 1, 55, "<"},  {{306, 7}, 1, 56, ">"},
-        {{338, 7}, 1, 66, ">>"}, {{306, 7}, 3, 67, "> with the right button"},
-        {{206, 7}, 2, 66, "< with the middle button"},
+        {{158, 7}, 1, 56, "40 px", "<<"},
+        {{206, 7}, 1, 55, "39 px", "<"},
+        {{306, 7}, 1, 56, "40 px", ">"},
+        {{338, 7}, 1, 66, "50 px", ">>"},
+        {{306, 7}, 3, 67, "51 px", "> with the right button"},
+        {{206, 7}, 2, 66, "50 px", "< with the middle button"},
     };
     for (const Press& p : presses) {
         screen->Click(run.At(Plus(p.label, 5, 10)), p.button);
         run.WaitTick(p.tick, std::string("a press on ") + p.name);
+        run.ExpectReadout(p.readout, std::string("a press on ") + p.name);
     }
 }
 
