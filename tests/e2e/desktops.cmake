@@ -36,8 +36,8 @@ ulmek_e2e_desktop(mutter
 # place (start-position reads the place as soon as the window shows, and
 # may still find i3's own).
 # Not yet: info-box-after-wm-move. i3 puts the box's client window, not
-# its frame, where the program asks for the frame's corner with north-west
-# gravity, so the frame lands 2 pixels left of and 18 above the centred
-# place.
+# its frame, at the place the program gives for the frame's corner (north-
+# west gravity), so the frame lands 2 pixels left of and 18 above the
+# centred place.
 ulmek_e2e_desktop(i3
   CASES start-where-asked moved-by-wm)
