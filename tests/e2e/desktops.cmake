@@ -21,15 +21,12 @@ endfunction()
 
 ulmek_e2e_desktop(openbox
   CASES start-position moved-by-wm info-box-after-wm-move)
-# Not yet: keys-stop-at-top and keys-stop-at-left. mutter keeps the ruler
-# on the screen and answers each move with a synthetic notification, also
-# one it turns into no move at all; but it does not frame an undecorated
-# window, and the X11 backend takes only the server's notifications for a
-# window on the root, which a move that changes nothing never gets. The
-# keys then count on past the edge (Down after three Shift+Up at the top
-# asks for y=-29, and the ruler stays at 0).
+# mutter keeps the ruler on the screen and answers each move with a
+# synthetic notification, also one it turns into no move at all, while it
+# leaves the undecorated ruler on the root: the keys must go on from where
+# it stopped the window.
 ulmek_e2e_desktop(mutter
-  CASES start-position moved-by-wm info-box-after-wm-move)
+  CASES start-position keys-stop-at-top keys-stop-at-left moved-by-wm info-box-after-wm-move)
 # i3 puts a new floating window's frame where the program asked and the
 # ruler 2 pixels right of and 18 below it; the program asks once more and
 # i3 honours that. start-where-asked waits for i3's answer at the asked

@@ -110,6 +110,10 @@ bool X11Platform::DispatchToWindow(X11Window& w, XEvent& event) {
         return false;
     case ConfigureNotify:
         return DispatchConfigure(w, event.xconfigure);
+    case PropertyNotify:
+        if (event.xproperty.atom == atoms_.WM_STATE)
+            w.managed = event.xproperty.state == PropertyNewValue;
+        return false;
     case ReparentNotify:
         return DispatchReparent(w, event.xreparent);
     case ClientMessage:

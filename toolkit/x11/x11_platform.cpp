@@ -109,7 +109,8 @@ void X11Platform::InternAtoms() {
 void X11Platform::ReadWindowManager() {
     // A window manager that is running names a child window of its own here.
     const auto check = hints_.Cardinals(root_, atoms_._NET_SUPPORTING_WM_CHECK, XA_WINDOW);
-    moveResizeSupported_ = !check.empty() && WindowManagerSupports(atoms_._NET_WM_MOVERESIZE);
+    wmRunning_ = !check.empty();
+    moveResizeSupported_ = wmRunning_ && WindowManagerSupports(atoms_._NET_WM_MOVERESIZE);
 }
 
 bool X11Platform::WindowManagerSupports(Atom atom) const {

@@ -98,6 +98,11 @@ struct X11Window {
     // tells where it is (synthetic notifications in root coordinates), and
     // the server's own notifications are relative to the frame.
     bool inFrame = false;
+    // Whether a window manager has taken it on (WM_STATE): one that leaves
+    // it on the root (mutter, for an undecorated window) answers each move
+    // with a synthetic notification too, also a move it turns into none,
+    // which the server would not tell of.
+    bool managed = false;
     // Until it is first shown: a window manager that put it elsewhere than
     // asked is asked once more then (AskPlaceAgain).
     bool firstMapPending = true;
@@ -189,6 +194,10 @@ class X11Platform final : public Platform {
     void ReportPlace(X11Window& w, TPoint root);
     void AskPlaceAgain(X11Window& w);
     bool DispatchConfigure(X11Window& w, const XConfigureEvent& event);
+    // Whether the window manager, not the server, answers the window's moves.
+    bool WindowManagerAnswers(const X11Window& w) const {
+        return w.inFrame || (w.managed && wmRunning_);
+    }
     bool DispatchReparent(X11Window& w, const XReparentEvent& event);
     // The user acts again, so a move by the window manager has ended: take
     // the window's place from the server once, before the input is handled
@@ -240,6 +249,7 @@ class X11Platform final : public Platform {
     std::unique_ptr<FontCache> fonts_;
     bool hasShape_ = false;
     bool moveResizeSupported_ = false;
+    bool wmRunning_ = false;
     TPoint primaryOrigin_;
     std::string appTitle_;
     std::vector<unsigned long> iconData_;

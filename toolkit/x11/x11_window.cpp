@@ -136,7 +136,7 @@ void X11Platform::MoveWindowTo(WindowId window, TPoint topLeft) {
     X11Window* w = Find(window);
     if (w == nullptr) return;
     const TPoint root = WithinXRange(ToRoot(topLeft));
-    if (root == w->askedRoot && !w->inFrame) {
+    if (root == w->askedRoot && !WindowManagerAnswers(*w)) {
         // Past X's range: the window is already as far as it can go, and
         // the server answers a move that changes nothing with silence.
         unchangedPlaces_.emplace_back(w->id, root);
@@ -279,13 +279,14 @@ void X11Platform::ReportPlace(X11Window& w, TPoint root) {
     events_->WindowPlaced(w.id, FromRoot(root));
 }
 
-// One notification answers each move: while the window sits on the root,
-// the server's own; inside a window manager's frame, the manager's
-// synthetic one in root coordinates, which it sends for every request, also
-// one it refuses or changes (the server's are then relative to the frame).
+// One notification answers each move: the server's own while nobody manages
+// the window; once a window manager does, the manager's synthetic one in
+// root coordinates, which it sends for every request, also one it refuses
+// or changes (in a frame the server's are relative to the frame; on the
+// root they come only when the window really moves).
 bool X11Platform::DispatchConfigure(X11Window& w, const XConfigureEvent& event) {
     const bool synthetic = event.send_event != 0;
-    if (synthetic != w.inFrame) return false;
+    if (synthetic != WindowManagerAnswers(w)) return false;
     ReportPlace(w, {event.x, event.y});
     return true;
 }
