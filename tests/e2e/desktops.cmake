@@ -7,16 +7,13 @@
 # ulmek_e2e_desktop(<wm> CASES <cases...>)
 function(ulmek_e2e_desktop wm)
   cmake_parse_arguments(DESKTOP "" "" "CASES" ${ARGN})
-  set(case_args)
-  foreach(c IN LISTS DESKTOP_CASES)
-    list(APPEND case_args --case ${c})
-  endforeach()
-  add_test(NAME e2e-desktop.${wm}
-           COMMAND sh "${E2E_SESSION_SCRIPT}" --size 1280x1024 --wm ${wm} --
-                   $<TARGET_FILE:e2e_harness> --assets "${E2E_ASSETS}" --wm --expect-start 373,480
-                   ${case_args} -- $<TARGET_FILE:ulmekruler>)
-  set_tests_properties(e2e-desktop.${wm} PROPERTIES LABELS "e2e-desktops;e2e-desktop-${wm}"
-                       TIMEOUT 120)
+  ulmek_e2e_x11(${wm}
+    TEST e2e-desktop.${wm}
+    LABELS e2e-desktops e2e-desktop-${wm}
+    TIMEOUT 120
+    SESSION --size 1280x1024 --wm ${wm}
+    HARNESS --wm --expect-start 373,480
+    CASES ${DESKTOP_CASES})
 endfunction()
 
 ulmek_e2e_desktop(openbox
