@@ -6,6 +6,7 @@
 #include "Streams.h"
 
 #include <cstdio>
+#include <stdexcept>
 #include <vector>
 
 namespace tk {
@@ -189,7 +190,7 @@ void TApplication::Run() {
 void TApplication::ShowException(const std::exception& error) {
     try {
         // The message box's own owner destroys it on every way out.
-        TMessageForm box(platform_->NewDialog({title_, mtError, error.what()}));
+        TMessageForm box({title_, mtError, error.what()});
         box.ShowModal();
     } catch (const std::exception& boxError) {
         // Nowhere left to show either message but stderr.

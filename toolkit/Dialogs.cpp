@@ -6,6 +6,11 @@
 
 namespace tk {
 
+TMessageForm::TMessageForm(const DialogSpec& request)
+    : dialog_(Application->GetPlatform().NewDialog(request)) {
+    if (dialog_ == DialogId::None) throw std::runtime_error("Error creating window");
+}
+
 TMessageForm::~TMessageForm() {
     Application->GetPlatform().DisposeDialog(dialog_);
 }
@@ -21,7 +26,7 @@ std::unique_ptr<TMessageForm> CreateMessageDialog(const std::string& Msg, TMsgDl
     request.Caption = DlgType == mtInformation ? "Information" : "Error";
     request.Kind = DlgType;
     request.Text = Msg;
-    return std::make_unique<TMessageForm>(Application->GetPlatform().NewDialog(request));
+    return std::make_unique<TMessageForm>(request);
 }
 
 } // namespace tk

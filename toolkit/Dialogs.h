@@ -15,7 +15,8 @@ using TMsgDlgButtons = unsigned;
 
 class TMessageForm : public TObject {
   public:
-    explicit TMessageForm(DialogId dialog) : dialog_(dialog) {}
+    // Asks the system for the box; fails when it cannot make one.
+    explicit TMessageForm(const DialogSpec& request);
     ~TMessageForm() override;
     TMessageForm(const TMessageForm&) = delete;
     TMessageForm& operator=(const TMessageForm&) = delete;

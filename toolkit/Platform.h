@@ -76,7 +76,8 @@ class Platform {
     virtual void WaitEvents() = 0;
 
     // --- windows ---------------------------------------------------------
-    // Hidden, borderless, owned by the application window.
+    // Hidden, borderless, owned by the application window; WindowId::None
+    // when the system cannot make one.
     virtual WindowId NewWindow(const WindowSpec& request) = 0;
     virtual void DisposeWindow(WindowId window) = 0;
     // Whether the window system can key a colour and blend a window, as
@@ -122,7 +123,8 @@ class Platform {
     virtual void StopTimer(TimerId timer) = 0;
 
     // --- modal message box -------------------------------------------------
-    // Created hidden and sized to its contents.
+    // Created hidden and sized to its contents; DialogId::None when the
+    // system cannot make one.
     virtual DialogId NewDialog(const DialogSpec& request) = 0;
     virtual TSize DialogSize(DialogId dialog) const = 0;
     // Shows the box at topLeft (screen), activates it and runs a nested loop

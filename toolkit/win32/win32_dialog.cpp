@@ -118,7 +118,7 @@ DialogId Win32Platform::NewDialog(const DialogSpec& request) {
     CreateWindowExW(kExStyle, kMessageBoxClass, Widen(request.Caption).c_str(), kStyle, 0, 0,
                     outer.right - outer.left, outer.bottom - outer.top, appWindow_, nullptr,
                     instance_, box.get());
-    if (box->hwnd == nullptr) throw std::runtime_error("Error creating window");
+    if (box->hwnd == nullptr) return DialogId::None;
 
     box->button =
         CreateWindowExW(0, L"BUTTON", L"OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,

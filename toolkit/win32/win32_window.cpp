@@ -102,7 +102,7 @@ WindowId Win32Platform::NewWindow(const WindowSpec& request) {
     HWND hwnd = CreateWindowExW(0, kRulerClass, Widen(request.Title).c_str(), WS_POPUP,
                                 request.Position.x, request.Position.y, request.Size.cx,
                                 request.Size.cy, appWindow_, nullptr, instance_, window.get());
-    if (hwnd == nullptr) throw std::runtime_error("Error creating window");
+    if (hwnd == nullptr) return WindowId::None;
     ApplyIcons(hwnd);
     ++nextWindowId_;
     const WindowId id = window->id;
