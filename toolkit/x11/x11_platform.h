@@ -203,6 +203,9 @@ class X11Platform final : public Platform {
     // the window's place from the server once, before the input is handled
     // (some window managers tell nothing until later).
     void EndSystemMove(X11Window& w);
+    // Where the server has the window's top-left corner now, in root
+    // coordinates (one round trip).
+    std::optional<TPoint> ServerPlace(const X11Window& w);
     // Answers that the system gives by staying put: a move to where the
     // window already is makes the server send nothing.
     void ReportUnchangedPlaces(bool& reported);

@@ -299,10 +299,8 @@ bool X11Platform::DispatchConfigure(X11Window& w, const XConfigureEvent& event) 
 // system chose; it is where the window ends.
 void X11Platform::AskPlaceAgain(X11Window& w) {
     if (!std::exchange(w.firstMapPending, false) || !w.inFrame) return;
-    Window child = 0;
-    int x = 0, y = 0;
-    if (XTranslateCoordinates(display_, w.xid, root_, 0, 0, &x, &y, &child) &&
-        TPoint{x, y} != w.askedRoot) {
+    const auto now = ServerPlace(w);
+    if (now && *now != w.askedRoot) {
         XMoveWindow(display_, w.xid, w.askedRoot.x, w.askedRoot.y);
         XFlush(display_);
     }
@@ -319,11 +317,15 @@ bool X11Platform::DispatchReparent(X11Window& w, const XReparentEvent& event) {
 void X11Platform::EndSystemMove(X11Window& w) {
     if (systemMove_ != w.id) return;
     systemMove_.reset();
+    const auto now = ServerPlace(w);
+    if (now && *now != w.rootPos) ReportPlace(w, *now);
+}
+
+std::optional<TPoint> X11Platform::ServerPlace(const X11Window& w) {
     Window child = 0;
     int x = 0, y = 0;
-    if (XTranslateCoordinates(display_, w.xid, root_, 0, 0, &x, &y, &child) &&
-        TPoint{x, y} != w.rootPos)
-        ReportPlace(w, {x, y});
+    if (!XTranslateCoordinates(display_, w.xid, root_, 0, 0, &x, &y, &child)) return std::nullopt;
+    return TPoint{x, y};
 }
 
 void X11Platform::ReportUnchangedPlaces(bool& reported) {
