@@ -17,11 +17,6 @@ void Expect(bool condition, const std::string& what) {
 namespace {
 
 XftFont* OpenFace(Display* dpy, const TextFace& face) {
-    // fontconfig keeps its configuration and caches until FcFini, which the
-    // leak checker of a sanitizer build would report; ended at exit, once
-    // the harness has closed its display and Xft has let go of its fonts.
-    static const bool endsAtExit = std::atexit([] { FcFini(); }) == 0;
-    (void)endsAtExit;
     // The same request as the X11 backend's: family, pixel size, weight and
     // antialiasing, the rest left to fontconfig's match.
     XftFont* font = XftFontOpen(
