@@ -61,4 +61,12 @@ KeyMask BuildKeyMask(const TBitmap& picture, TColor key) {
     return mask;
 }
 
+std::vector<std::uint8_t> KeyAlpha(const KeyMask& mask, std::uint8_t alpha) {
+    std::vector<std::uint8_t> plane;
+    plane.reserve(mask.Solid.size());
+    for (const bool solid : mask.Solid)
+        plane.push_back(solid ? alpha : 0);
+    return plane;
+}
+
 } // namespace tk

@@ -4,7 +4,9 @@
 #include "Platform.h"
 #include "Types.h"
 
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace tk {
 
@@ -25,5 +27,12 @@ TBitmap ComposeImages(const TForm& form);
 
 // Which pixels are not exactly the key colour.
 KeyMask BuildKeyMask(const TBitmap& picture, TColor key);
+
+// The window's own alpha, pixel by pixel, for a window system that blends a
+// window by the alpha of its pixels (a compositor, a Wayland compositor
+// through Xwayland): 0 on the key, so the key is see-through, and alpha on
+// every other pixel, the window's opacity where the pixels carry it. Row-
+// major, top row first, like the mask.
+std::vector<std::uint8_t> KeyAlpha(const KeyMask& mask, std::uint8_t alpha);
 
 } // namespace tk

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
 using namespace tk;
 
 namespace {
@@ -31,6 +35,41 @@ TEST(KeyMaskTest, OnlyTheExactKeyColourIsLeftOut) {
     const TBitmap picture{3, 2, {clFuchsia, 0xFF00FE, 0xFE00FF, 0x000000, clFuchsia, 0xFFFFFF}};
     const KeyMask mask = BuildKeyMask(picture, clFuchsia);
     EXPECT_EQ(mask.Solid, (std::vector<bool>{false, true, true, true, false, true}));
+}
+
+TEST(KeyAlphaTest, TheKeyIsClearAndEveryOtherPixelCarriesTheAlpha) {
+    // Two rows of the ruler's kind: the key between solid pixels, and a
+    // key colour one step off, which is solid.
+    const TBitmap picture{4,
+                          2,
+                          {0x102030, clFuchsia, 0xFF00FE, clFuchsia, //
+                           clFuchsia, 0xFFFFFF, 0x000000, 0xFEFEFE}};
+    const KeyMask mask = BuildKeyMask(picture, clFuchsia);
+    struct Case {
+        std::uint8_t alpha;
+        std::vector<std::uint8_t> expected;
+    };
+    const Case cases[] = {
+        {216, {216, 0, 216, 0, 0, 216, 216, 216}}, // the ruler's working opacity
+        {0, {0, 0, 0, 0, 0, 0, 0, 0}},             // the fade's start
+        {8, {8, 0, 8, 0, 0, 8, 8, 8}},             // its first step
+        {255, {255, 0, 255, 0, 0, 255, 255, 255}}, // opaque pixels, the key still clear
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(KeyAlpha(mask, c.alpha), c.expected) << int(c.alpha);
+}
+
+TEST(KeyAlphaTest, ARulerSizedMaskKeepsItsShape) {
+    KeyMask mask{534, 64, std::vector<bool>(534 * 64, true)};
+    mask.Solid[63 * 534 + 533] = false; // the last pixel, bottom right
+    mask.Solid[534] = false;            // the first of the second row
+    const auto plane = KeyAlpha(mask, 200);
+    ASSERT_EQ(plane.size(), 534u * 64u);
+    EXPECT_EQ(plane[63 * 534 + 533], 0);
+    EXPECT_EQ(plane[534], 0);
+    EXPECT_EQ(plane[533], 200);
+    EXPECT_EQ(plane[535], 200);
+    EXPECT_EQ(std::count(plane.begin(), plane.end(), std::uint8_t{0}), 2);
 }
 
 } // namespace

@@ -70,6 +70,7 @@ bool X11Platform::Dispatch(XEvent& event) {
         ReadNumLockMask();
         return false;
     }
+    if (DispatchCompositorChange(event)) return false;
     if (event.xany.window == root_) return DispatchRoot(event);
     if (tooltip_ != 0 && event.xany.window == tooltip_) {
         if (event.type == Expose && event.xexpose.count == 0) PaintTooltip();

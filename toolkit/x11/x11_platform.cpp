@@ -4,6 +4,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/cursorfont.h>
+#include <X11/extensions/Xfixes.h>
 #include <X11/extensions/Xrandr.h>
 #include <X11/extensions/shape.h>
 
@@ -52,6 +53,8 @@ X11Platform::X11Platform(Display* display)
     hasShape_ = XShapeQueryExtension(display_, &eventBase, &errorBase) != 0;
     ReadWindowManager();
     ReadPrimaryOrigin();
+    FindArgbVisual();
+    WatchCompositor();
     XSelectInput(display_, root_, PropertyChangeMask);
     cursors_[crDefault] = XCreateFontCursor(display_, XC_left_ptr);
     cursors_[crArrow] = cursors_[crDefault];
@@ -70,6 +73,7 @@ X11Platform::~X11Platform() {
     XFreeCursor(display_, cursors_[crSizeAll]);
     XFreeCursor(display_, cursors_[crHandPoint]);
     XFreeGC(display_, gc_);
+    if (argbColormap_ != 0) XFreeColormap(display_, argbColormap_);
     fonts_.reset();
     XCloseDisplay(display_);
 }
@@ -111,6 +115,58 @@ void X11Platform::ReadWindowManager() {
     const auto check = hints_.Cardinals(root_, atoms_._NET_SUPPORTING_WM_CHECK, XA_WINDOW);
     wmRunning_ = !check.empty();
     moveResizeSupported_ = wmRunning_ && WindowManagerSupports(atoms_._NET_WM_MOVERESIZE);
+}
+
+void X11Platform::FindArgbVisual() {
+    // Render tells which visual has an alpha channel (the depth alone does
+    // not); Xft asks the same of it for its text, so the answer is shared.
+    int eventBase = 0, errorBase = 0;
+    if (!XRenderQueryExtension(display_, &eventBase, &errorBase)) return;
+    XVisualInfo wanted{};
+    wanted.screen = screen_;
+    wanted.depth = 32;
+    wanted.c_class = TrueColor;
+    int count = 0;
+    XVisualInfo* found = XGetVisualInfo(
+        display_, VisualScreenMask | VisualDepthMask | VisualClassMask, &wanted, &count);
+    for (int i = 0; i < count && argbVisual_ == nullptr; ++i) {
+        const XRenderPictFormat* format = XRenderFindVisualFormat(display_, found[i].visual);
+        if (format != nullptr && format->type == PictTypeDirect && format->direct.alphaMask != 0)
+            argbVisual_ = found[i].visual;
+    }
+    if (found != nullptr) XFree(found);
+    // A window of another visual than the root's needs a colormap of its own.
+    if (argbVisual_ != nullptr)
+        argbColormap_ = XCreateColormap(display_, root_, argbVisual_, AllocNone);
+}
+
+void X11Platform::WatchCompositor() {
+    // A compositing manager owns this selection while it runs (so does the
+    // window manager of a Wayland compositor's Xwayland); the selection's
+    // owner changes tell when one starts, stops or is replaced.
+    const std::string name = "_NET_WM_CM_S" + std::to_string(screen_);
+    compositorSelection_ = XInternAtom(display_, name.c_str(), False);
+    int errorBase = 0;
+    if (argbVisual_ != nullptr && XFixesQueryExtension(display_, &fixesEventBase_, &errorBase))
+        XFixesSelectSelectionInput(display_, root_, compositorSelection_,
+                                   XFixesSetSelectionOwnerNotifyMask |
+                                       XFixesSelectionWindowDestroyNotifyMask |
+                                       XFixesSelectionClientCloseNotifyMask);
+    else
+        fixesEventBase_ = -1;
+    compositing_ = XGetSelectionOwner(display_, compositorSelection_) != None;
+}
+
+bool X11Platform::DispatchCompositorChange(const XEvent& event) {
+    if (fixesEventBase_ < 0 || event.type != fixesEventBase_ + XFixesSelectionNotify) return false;
+    const auto& change = reinterpret_cast<const XFixesSelectionNotifyEvent&>(event);
+    if (change.selection != compositorSelection_) return false;
+    // A new owner is a compositor that blends by the windows' alpha; the
+    // owner's window or client gone is none.
+    compositing_ = change.subtype == XFixesSetSelectionOwnerNotify && change.owner != None;
+    for (const auto& [id, window] : windows_)
+        ShowOpacity(*window);
+    return true;
 }
 
 bool X11Platform::WindowManagerSupports(Atom atom) const {

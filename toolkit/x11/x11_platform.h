@@ -2,7 +2,9 @@
 //
 // Supports: managed, undecorated, fixed-size top-level windows that carry
 // the taskbar entry themselves (name, class, icon, pid); _NET_WM_STATE_ABOVE;
-// the colour key as bounding and input shapes (opaque without SHAPE);
+// the colour key as bounding and input shapes (opaque without SHAPE) and,
+// in a 32-bit ARGB window, as alpha 0; the opacity in the window's alpha
+// while a compositor runs (_NET_WM_CM_Sn, watched with XFixes), else as
 // _NET_WM_WINDOW_OPACITY; coordinates measured from the primary monitor;
 // keys as virtual-key codes with auto-repeat; three mouse buttons with double
 // clicks, leave and capture; _NET_WM_MOVERESIZE with a move loop of our own
@@ -22,6 +24,7 @@
 #include <X11/Xft/Xft.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xrender.h>
 
 #include <future>
 #include <map>
@@ -106,6 +109,21 @@ struct X11Window {
     // Until it is first shown: a window manager that put it elsewhere than
     // asked is asked once more then (AskPlaceAgain).
     bool firstMapPending = true;
+    // In a 32-bit ARGB window the screen gets the back pixmap's colours
+    // times an alpha plane (A8): the key's pixels 0, the others the opacity
+    // while a compositor blends by it, else 255 (the server shows an ARGB
+    // window's colours as they are). 0 for all of these in a window of the
+    // screen's own visual.
+    ::Picture backPicture = 0;
+    ::Picture windowPicture = 0;
+    Pixmap alphaPixmap = 0;
+    ::Picture alphaPicture = 0;
+    GC alphaGc = 0;
+    // What the alpha plane is made of, and whether it must be sent again
+    // before the next copy to the screen.
+    KeyMask keyMask;
+    std::uint8_t opacity = 255;
+    bool alphaStale = true;
 };
 
 struct X11Dialog;
@@ -179,6 +197,10 @@ class X11Platform final : public Platform {
     // --- set-up (x11_platform.cpp) --------------------------------------
     void InternAtoms();
     void ReadWindowManager();
+    // Whether a compositing manager holds _NET_WM_CM_Sn; watched with XFixes.
+    void WatchCompositor();
+    bool DispatchCompositorChange(const XEvent& event);
+    void FindArgbVisual();
     void ReadPrimaryOrigin();
     bool WindowManagerSupports(Atom atom) const;
     void RequestActivation(Window xid);
@@ -188,6 +210,19 @@ class X11Platform final : public Platform {
     X11Window* FindX(Window xid);
     void PaintDirtyWindows(bool& reported);
     void CopyToScreen(X11Window& w, TRect rect);
+    // --- the window's alpha (x11_window.cpp) ----------------------------
+    // A 32-bit window with its pictures, when the server has an ARGB visual.
+    Window CreateArgbWindow(X11Window& w, XSetWindowAttributes& attributes,
+                            unsigned long valueMask);
+    void DestroyArgbParts(X11Window& w);
+    // Puts the opacity where the system blends by it now: the window's
+    // alpha while a compositor runs, else the opacity property.
+    void ShowOpacity(X11Window& w);
+    void UploadAlpha(X11Window& w);
+    // Whether the window's own alpha carries its opacity.
+    bool PixelsCarryOpacity(const X11Window& w) const {
+        return compositing_ && w.windowPicture != 0;
+    }
     void RunOwnMoveLoop(X11Window& w, TPoint pointerRoot);
     bool DispatchOwnMove(XEvent& event);
     // Reports a place the system confirms for the window.
@@ -251,6 +286,13 @@ class X11Platform final : public Platform {
     Hints hints_;
     std::unique_ptr<FontCache> fonts_;
     bool hasShape_ = false;
+    // A 32-bit TrueColor visual with alpha, and its colormap (a window of
+    // another visual than its parent's needs one); null without Render.
+    Visual* argbVisual_ = nullptr;
+    Colormap argbColormap_ = 0;
+    Atom compositorSelection_ = 0;
+    int fixesEventBase_ = -1;
+    bool compositing_ = false;
     bool moveResizeSupported_ = false;
     bool wmRunning_ = false;
     TPoint primaryOrigin_;

@@ -2,6 +2,8 @@
 
 #include "x11_shape.h"
 
+#include "../Geometry.h"
+
 #include <X11/Xatom.h>
 #include <X11/cursorfont.h>
 #include <X11/extensions/shape.h>
@@ -59,10 +61,17 @@ WindowId X11Platform::NewWindow(const WindowSpec& request) {
     attributes.background_pixmap = None;
     attributes.event_mask = kRulerEventMask;
     attributes.cursor = cursors_[crArrow];
-    w->xid = XCreateWindow(display_, root_, w->rootPos.x, w->rootPos.y,
-                           static_cast<unsigned>(request.Size.cx),
-                           static_cast<unsigned>(request.Size.cy), 0, CopyFromParent, InputOutput,
-                           CopyFromParent, CWBackPixmap | CWEventMask | CWCursor, &attributes);
+    constexpr unsigned long kValueMask = CWBackPixmap | CWEventMask | CWCursor;
+    w->keyMask = {
+        request.Size.cx, request.Size.cy,
+        std::vector<bool>(static_cast<std::size_t>(request.Size.cx) * request.Size.cy, true)};
+    if (argbVisual_ != nullptr)
+        w->xid = CreateArgbWindow(*w, attributes, kValueMask);
+    else
+        w->xid = XCreateWindow(display_, root_, w->rootPos.x, w->rootPos.y,
+                               static_cast<unsigned>(request.Size.cx),
+                               static_cast<unsigned>(request.Size.cy), 0, CopyFromParent,
+                               InputOutput, CopyFromParent, kValueMask, &attributes);
     w->back = XCreatePixmap(display_, w->xid, static_cast<unsigned>(request.Size.cx),
                             static_cast<unsigned>(request.Size.cy), static_cast<unsigned>(Depth()));
     w->draw = XftDrawCreate(display_, w->back, DefaultVis(), DefaultCmap());
@@ -83,6 +92,7 @@ void X11Platform::DisposeWindow(WindowId window) {
     if (w == nullptr) return;
     if (ownMove_ && ownMove_->window == window) ownMove_.reset();
     XftDrawDestroy(w->draw);
+    DestroyArgbParts(*w);
     XFreePixmap(display_, w->back);
     XDestroyWindow(display_, w->xid);
     XFlush(display_);
@@ -90,9 +100,17 @@ void X11Platform::DisposeWindow(WindowId window) {
 }
 
 void X11Platform::SetColorKey(WindowId window, TColor, const KeyMask& mask) {
-    // X keys no colour: the key's pixels are cut out of the window's shape.
+    // X keys no colour: the key's pixels are cut out of the window's shape,
+    // and in an ARGB window they are clear too, for a compositor that
+    // ignores the shape (wlroots' Xwayland does).
     X11Window* w = Find(window);
-    if (w == nullptr || !hasShape_) return;
+    if (w == nullptr) return;
+    if (mask.Width == w->size.cx && mask.Height == w->size.cy) {
+        w->keyMask = mask;
+        w->alphaStale = true;
+        if (w->windowPicture != 0 && w->viewable) CopyToScreen(*w, {0, 0, w->size.cx, w->size.cy});
+    }
+    if (!hasShape_) return;
     std::vector<XRectangle> rects;
     for (const TRect& r : SolidRectangles(mask))
         rects.push_back({static_cast<short>(r.left), static_cast<short>(r.top),
@@ -107,13 +125,83 @@ void X11Platform::SetColorKey(WindowId window, TColor, const KeyMask& mask) {
 }
 
 void X11Platform::SetOpacity(WindowId window, std::uint8_t opacity) {
-    // A property that a compositor applies and anything else ignores.
     X11Window* w = Find(window);
     if (w == nullptr) return;
-    const unsigned long value = opacity * 0x01010101UL;
-    XChangeProperty(display_, w->xid, atoms_._NET_WM_WINDOW_OPACITY, XA_CARDINAL, 32,
-                    PropModeReplace, reinterpret_cast<const unsigned char*>(&value), 1);
+    w->opacity = opacity;
+    ShowOpacity(*w);
+}
+
+void X11Platform::ShowOpacity(X11Window& w) {
+    if (PixelsCarryOpacity(w)) {
+        // Every compositor blends an ARGB window by its alpha; most would
+        // apply the property on top, so it goes.
+        XDeleteProperty(display_, w.xid, atoms_._NET_WM_WINDOW_OPACITY);
+    } else {
+        // A property that a compositor applies and anything else ignores.
+        const unsigned long value = w.opacity * 0x01010101UL;
+        XChangeProperty(display_, w.xid, atoms_._NET_WM_WINDOW_OPACITY, XA_CARDINAL, 32,
+                        PropModeReplace, reinterpret_cast<const unsigned char*>(&value), 1);
+    }
+    if (w.windowPicture != 0) {
+        w.alphaStale = true;
+        if (w.viewable) CopyToScreen(w, {0, 0, w.size.cx, w.size.cy});
+    }
     XFlush(display_);
+}
+
+Window X11Platform::CreateArgbWindow(X11Window& w, XSetWindowAttributes& attributes,
+                                     unsigned long valueMask) {
+    // A window of another visual than its parent's needs its own colormap
+    // and border pixel, or the server refuses it.
+    attributes.colormap = argbColormap_;
+    attributes.border_pixel = 0;
+    const auto width = static_cast<unsigned>(w.size.cx), height = static_cast<unsigned>(w.size.cy);
+    const Window xid =
+        XCreateWindow(display_, root_, w.rootPos.x, w.rootPos.y, width, height, 0, 32, InputOutput,
+                      argbVisual_, valueMask | CWColormap | CWBorderPixel, &attributes);
+    // The toolkit's painting stays in the screen's depth (the back pixmap,
+    // the pictures, Xft's text); Render turns it into the window's ARGB on
+    // the way to the screen, times the alpha plane.
+    w.windowPicture = XRenderCreatePicture(
+        display_, xid, XRenderFindVisualFormat(display_, argbVisual_), 0, nullptr);
+    w.alphaPixmap = XCreatePixmap(display_, xid, width, height, 8);
+    w.alphaPicture = XRenderCreatePicture(
+        display_, w.alphaPixmap, XRenderFindStandardFormat(display_, PictStandardA8), 0, nullptr);
+    w.alphaGc = XCreateGC(display_, w.alphaPixmap, 0, nullptr);
+    return xid;
+}
+
+void X11Platform::DestroyArgbParts(X11Window& w) {
+    if (w.windowPicture == 0) return;
+    if (w.backPicture != 0) XRenderFreePicture(display_, w.backPicture);
+    XRenderFreePicture(display_, w.windowPicture);
+    XRenderFreePicture(display_, w.alphaPicture);
+    XFreeGC(display_, w.alphaGc);
+    XFreePixmap(display_, w.alphaPixmap);
+}
+
+void X11Platform::UploadAlpha(X11Window& w) {
+    // The key clear; the opacity in the pixels only where a compositor
+    // blends by them: without one the server shows the colours as they
+    // are, and they must be the pictures' own, not darkened.
+    const std::uint8_t alpha = PixelsCarryOpacity(w) ? w.opacity : 255;
+    std::vector<std::uint8_t> plane = KeyAlpha(w.keyMask, alpha);
+    XImage image{};
+    image.width = w.size.cx;
+    image.height = w.size.cy;
+    image.format = ZPixmap;
+    image.data = reinterpret_cast<char*>(plane.data());
+    image.byte_order = LSBFirst;
+    image.bitmap_unit = 8;
+    image.bitmap_bit_order = LSBFirst;
+    image.bitmap_pad = 8;
+    image.depth = 8;
+    image.bytes_per_line = w.size.cx;
+    image.bits_per_pixel = 8;
+    if (!XInitImage(&image)) return;
+    XPutImage(display_, w.alphaPixmap, w.alphaGc, &image, 0, 0, 0, 0,
+              static_cast<unsigned>(w.size.cx), static_cast<unsigned>(w.size.cy));
+    w.alphaStale = false;
 }
 
 void X11Platform::SetTopmost(WindowId window, bool topmost) {
@@ -350,8 +438,23 @@ void X11Platform::PaintDirtyWindows(bool& reported) {
 }
 
 void X11Platform::CopyToScreen(X11Window& w, TRect rect) {
-    XCopyArea(display_, w.back, w.xid, gc_, rect.left, rect.top, static_cast<unsigned>(rect.width),
-              static_cast<unsigned>(rect.height), rect.left, rect.top);
+    const auto width = static_cast<unsigned>(rect.width),
+               height = static_cast<unsigned>(rect.height);
+    if (w.windowPicture == 0) {
+        XCopyArea(display_, w.back, w.xid, gc_, rect.left, rect.top, width, height, rect.left,
+                  rect.top);
+        XFlush(display_);
+        return;
+    }
+    if (w.alphaStale) UploadAlpha(w);
+    if (w.backPicture == 0)
+        w.backPicture = XRenderCreatePicture(
+            display_, w.back, XRenderFindVisualFormat(display_, DefaultVis()), 0, nullptr);
+    // Source: the painted colours, opaque; mask: the alpha plane. The
+    // window gets each colour times its alpha (premultiplied, as a
+    // compositor blends) and the alpha itself.
+    XRenderComposite(display_, PictOpSrc, w.backPicture, w.alphaPicture, w.windowPicture, rect.left,
+                     rect.top, rect.left, rect.top, rect.left, rect.top, width, height);
     XFlush(display_);
 }
 
