@@ -1,23 +1,53 @@
-# The system has the last word on where the window is, on other desktops
-# than the suite's openbox: mutter keeps windows on the screen, i3 places
-# floating windows itself, and each moves windows when a pager asks.
+# The ruler on other desktops than the suite's openbox: the system has the
+# last word on where the window is (mutter keeps windows on the screen, i3
+# places floating windows itself, each moves windows when a pager asks), and
+# what a user sees and does holds under each window manager and compositor.
 # Label e2e-desktops, and e2e-desktop-<name> for each desktop. On a
-# 1280x1024 screen the program asks to start at 373,480.
+# 1280x1024 screen the program asks to start at 373,480. docs/linux.md has
+# the table of what each desktop was checked for and what held.
 #
-# ulmek_e2e_desktop(<wm> CASES <cases...>)
-function(ulmek_e2e_desktop wm)
-  cmake_parse_arguments(DESKTOP "" "" "CASES" ${ARGN})
-  ulmek_e2e_x11(${wm}
-    TEST e2e-desktop.${wm}
-    LABELS e2e-desktops e2e-desktop-${wm}
+# ulmek_e2e_desktop(<name> [WM <wm>] [COMPOSITOR <xcompmgr|picom>]
+#                   [COMPOSITING] CASES <cases...>)
+# WM is the name unless given. COMPOSITOR starts that compositor beside the
+# window manager; COMPOSITING says the window manager composites itself.
+# Either way the harness waits for the compositor, and judges the pixels
+# as blended at the working opacity over what lies beneath.
+function(ulmek_e2e_desktop name)
+  cmake_parse_arguments(DESKTOP "COMPOSITING" "WM;COMPOSITOR" "CASES" ${ARGN})
+  if(NOT DESKTOP_WM)
+    set(DESKTOP_WM ${name})
+  endif()
+  set(session --size 1280x1024 --wm ${DESKTOP_WM})
+  set(harness --wm --expect-start 373,480)
+  if(DESKTOP_COMPOSITOR)
+    list(APPEND session --compositor ${DESKTOP_COMPOSITOR})
+  endif()
+  if(DESKTOP_COMPOSITOR OR DESKTOP_COMPOSITING)
+    list(APPEND harness --compositor)
+  endif()
+  ulmek_e2e_x11(${name}
+    TEST e2e-desktop.${name}
+    LABELS e2e-desktops e2e-desktop-${name}
     TIMEOUT 120
-    SESSION --size 1280x1024 --wm ${wm}
-    HARNESS --wm --expect-start 373,480
+    SESSION ${session}
+    HARNESS ${harness}
     CASES ${DESKTOP_CASES})
 endfunction()
 
+# What a user sees and does, where it makes sense on any desktop: the
+# start, the pixels (opaque, or blended at 216 by a compositor), the see-
+# through band, the keys, the arrow labels, the drag, the info box and Exit.
+set(ULMEK_USER_CASES
+  start-position pixels click-through keys arrow-labels drag info-box exit-label)
+
 ulmek_e2e_desktop(openbox
   CASES start-position moved-by-wm info-box-after-wm-move)
+# openbox with a compositor beside it: xcompmgr (XRender) and picom (its
+# defaults: XRender, no shadows, no fading).
+ulmek_e2e_desktop(openbox-xcompmgr WM openbox COMPOSITOR xcompmgr
+  CASES ${ULMEK_USER_CASES} moved-by-wm info-box-after-wm-move)
+ulmek_e2e_desktop(openbox-picom WM openbox COMPOSITOR picom
+  CASES ${ULMEK_USER_CASES} moved-by-wm info-box-after-wm-move)
 # mutter keeps the ruler on the screen and answers each move with a
 # synthetic notification, also one it turns into no move at all, while it
 # leaves the undecorated ruler on the root: the keys must go on from where

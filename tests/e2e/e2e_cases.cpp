@@ -150,10 +150,14 @@ bool InLabelText(int x, int y) {
     return (x >= 150 && x < 380 && y >= 4 && y < 34) || (x >= 500 && y >= 1 && y < 20);
 }
 
+// The pixels that differ from the artwork over the backdrop, the first
+// three told; the opaque parts blended at the working opacity where a
+// compositor runs.
 std::string Mismatches(RulerRun& run, int tickLeft) {
     const Picture shown = run.screen.Grab({run.Pos().x, run.Pos().y, kWidth, kHeight});
     const Picture& ruler = run.RulerArt();
     const Picture& tick = run.TickArt();
+    const bool blended = run.screen.CompositorRunning();
     int wrong = 0;
     std::string first;
     for (int y = 0; y < kHeight; ++y)
@@ -163,7 +167,9 @@ std::string Mismatches(RulerRun& run, int tickLeft) {
             const bool onTick = x >= tickLeft && x < tickLeft + tick.width && y >= kTickTop;
             if (onTick && tick.At(x - tickLeft, y - kTickTop) != kKey) expected = tick.At(x - tickLeft, y - kTickTop);
             if (expected == kKey) expected = kBackdrop; // see-through
-            if (shown.At(x, y) == expected) continue;
+            else if (blended)
+                expected = Blended(expected, kBackdrop);
+            if (Matches(shown.At(x, y), expected, blended)) continue;
             if (++wrong <= 3) {
                 char text[96];
                 std::snprintf(text, sizeof text, " (%d,%d) is %06X not %06X;", x, y, shown.At(x, y), expected);
@@ -177,8 +183,14 @@ void Pixels(Desktop* screen, const Options& options) {
     RulerRun run(*screen, options);
     BackdropUnder(run);
     std::string last;
-    screen->WaitUntil([&] { return (last = Mismatches(run, kTickStart)).empty(); }, Ms(3000),
-                      "the bar, tab, tick and band to match the artwork: " + last);
+    try {
+        screen->WaitUntil([&] { return (last = Mismatches(run, kTickStart)).empty(); }, Ms(3000),
+                          "");
+    } catch (const Failure& failure) {
+        throw Failure(std::string(failure.what()) +
+                      "the bar, tab, tick and band to match the artwork" +
+                      (screen->CompositorRunning() ? " at 216 over the backdrop: " : ": ") + last);
+    }
 }
 
 void ClickThrough(Desktop* screen, const Options& options) {
@@ -273,6 +285,21 @@ void Keys(Desktop* screen, const Options& options) {
         {{}, XK_Tab, {0, 0}, "Tab"},              {{XK_Shift_L}, XK_Tab, {0, 0}, "Shift+Tab"},
         {{XK_Shift_L}, XK_Left, {-10, 0}, "Shift+Left"}, {{}, XK_Up, {0, -1}, "Up"},
     };
+    // The window moves wait for the start's fade to end. Under Wine each of
+    // its steps sends the window manager the window's whole geometry again,
+    // and an answer to such a request that comes after the next move's own
+    // is taken by Wine 8 as the window's place: Wine puts the window back
+    // there with the fade's next step, and the key after it goes on from
+    // the place the window is back at (docs/windows.md, "Late confirmations
+    // of moves"). The opacity property shows the fade's last step; a window
+    // whose pixels carry the opacity has none, and asks nothing of the
+    // window manager for it.
+    const auto faded = [&] {
+        const auto opacity = s.Cardinals(run.window, "_NET_WM_WINDOW_OPACITY");
+        return opacity.empty() ||
+               (static_cast<unsigned long>(opacity[0]) & 0xFFFFFFFFUL) == kOpaque216;
+    };
+    s.WaitUntil(faded, Ms(3000), "the fade to reach 216 before the window moves");
     Point expected = run.Pos();
     for (const Move& move : moves) {
         s.Chord(move.modifiers, move.key);
@@ -391,6 +418,9 @@ void Drag(Desktop* screen, const Options& options) {
     // Exactly where the pointer's travel from where the move took over puts it.
     const Point dropped = Plus(start, end.x - hold.from.x, end.y - hold.from.y);
     run.WaitPos(dropped, "the drag by " + Show(travel) + " from " + Show(hold.from));
+    // Through a compositor what lies beneath shows in every pixel: the
+    // backdrop goes where the ruler went.
+    BackdropUnder(run);
     run.WaitTick(kTickStart, "the drag");
     run.ExpectReadout("50 px", "the drag");
     // Released: the pointer moves on alone, and the keys go on from here

@@ -86,20 +86,53 @@ RulerRun::RulerRun(Desktop& s, const Options& options)
     startToViewable = std::chrono::duration_cast<Ms>(Clock::now() - program.Started());
     screen.Select(window, Desktop::kTopLevelEvents);
     // Wine draws text with its own fonts and rasteriser; a compositor
-    // blends the window with what is beneath.
+    // blends the window with what is beneath, the backdrop where a case
+    // reads the readout.
     const std::string loader =
         options.program.front().substr(options.program.front().find_last_of('/') + 1);
-    readoutDrawn_ = loader.rfind("wine", 0) != 0 && !screen.CompositorRunning();
+    readoutDrawn_ = loader.rfind("wine", 0) != 0;
+    readoutBlended_ = screen.CompositorRunning();
+}
+
+std::uint32_t Blended(std::uint32_t art, std::uint32_t under) {
+    std::uint32_t out = 0;
+    for (int shift = 0; shift <= 16; shift += 8) {
+        const std::uint32_t a = (art >> shift) & 0xFF, b = (under >> shift) & 0xFF;
+        out |= ((a * 216 + b * 39 + 127) / 255) << shift;
+    }
+    return out;
+}
+
+bool Matches(std::uint32_t shown, std::uint32_t expected, bool blended) {
+    if (!blended) return shown == expected;
+    for (int shift = 0; shift <= 16; shift += 8) {
+        const int a = static_cast<int>((shown >> shift) & 0xFF);
+        const int b = static_cast<int>((expected >> shift) & 0xFF);
+        if (std::abs(a - b) > 1) return false;
+    }
+    return true;
 }
 
 int RulerRun::TickLeft() {
     const Point origin = Pos();
     const Picture band = screen.Grab({origin.x, origin.y + kTickTop, kWidth, tick_.height});
+    // Through a compositor the tick is blended with what lies beneath the
+    // band, read beside it: the nearest see-through pixel of the row.
+    const bool blended = screen.CompositorRunning();
+    const auto beneath = [&](int left, int y) {
+        for (int x : {left - 1, left + tick_.width})
+            if (x >= 0 && x < kWidth && ruler_.At(x, kTickTop + y) == kKey) return band.At(x, y);
+        return std::uint32_t{0};
+    };
     for (int left = 0; left + tick_.width <= kWidth; ++left) {
         bool matches = true;
         for (int y = 0; y < tick_.height && matches; ++y)
-            for (int x = 0; x < tick_.width && matches; ++x)
-                if (tick_.At(x, y) != kKey) matches = band.At(left + x, y) == tick_.At(x, y);
+            for (int x = 0; x < tick_.width && matches; ++x) {
+                const std::uint32_t art = tick_.At(x, y);
+                if (art == kKey) continue;
+                matches = Matches(band.At(left + x, y),
+                                  blended ? Blended(art, beneath(left, y)) : art, blended);
+            }
         if (matches) return left;
     }
     return -1;
@@ -145,20 +178,29 @@ void RulerRun::ExpectReadout(const std::string& text, const std::string& after) 
         readoutsSeen_[text] = seen;
         return;
     }
-    const Picture expected = ReadoutDrawn(text);
+    Picture expected = ReadoutDrawn(text);
+    if (readoutBlended_)
+        for (std::uint32_t& pixel : expected.pixels)
+            pixel = Blended(pixel, kBackdrop);
+    const auto shows = [&](const Picture& seen) {
+        for (std::size_t i = 0; i < seen.pixels.size(); ++i)
+            if (!Matches(seen.pixels[i], expected.pixels[i], readoutBlended_)) return false;
+        return true;
+    };
     Picture seen;
     try {
-        screen.WaitUntil([&] { return (seen = Readout()) == expected; }, Ms(3000), "");
+        screen.WaitUntil([&] { return shows(seen = Readout()); }, Ms(3000), "");
     } catch (const Failure&) {
         // Say what it reads instead, if it is a reading near the one expected.
         std::string instead;
         const auto number = std::atoi(text.c_str());
-        for (int n = std::max(0, number - 20); n <= number + 20 && instead.empty(); ++n)
+        for (int n = std::max(0, number - 20);
+             n <= number + 20 && instead.empty() && !readoutBlended_; ++n)
             if (ReadoutDrawn(std::to_string(n) + " px") == seen)
                 instead = ", it reads \"" + std::to_string(n) + " px\"";
         int differ = 0;
         for (std::size_t i = 0; i < seen.pixels.size(); ++i)
-            differ += seen.pixels[i] != expected.pixels[i];
+            differ += !Matches(seen.pixels[i], expected.pixels[i], readoutBlended_);
         throw Failure("the readout does not read \"" + text + "\" after " + after + ": " +
                       std::to_string(differ) + " of its pixels differ from the text drawn there" +
                       instead);

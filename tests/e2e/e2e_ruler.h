@@ -46,6 +46,14 @@ constexpr Rect kReadout{225, 7, 75, 23};
 // A backdrop's colour: none of the artwork's.
 constexpr std::uint32_t kBackdrop = 0x2A5C3B;
 
+// What the screen shows for a pixel of the artwork over under through a
+// compositor: at the working opacity, 216 of 255, rounded.
+std::uint32_t Blended(std::uint32_t art, std::uint32_t under);
+// Whether a pixel shown is the one expected: exactly, or, blended by a
+// compositor, off by at most one in each colour (one drawing with OpenGL
+// may round either way, and differently from one frame to the next).
+bool Matches(std::uint32_t shown, std::uint32_t expected, bool blended);
+
 // Ends the case with what went wrong unless the condition holds.
 void Expect(bool condition, const std::string& what);
 
@@ -88,11 +96,11 @@ public:
     int TickLeft();
     Picture Readout();
     // Waits for the readout to show text. Where the harness can draw the
-    // text as the program must (the X11 build, no compositor), what the
-    // screen shows must be exactly that; otherwise (under Wine, with its
-    // own fonts and text drawing, or through a compositor) each text must
-    // look as it did the first time it was expected, and unlike every
-    // other text expected so far.
+    // text as the program must (the X11 build), what the screen shows must
+    // be exactly that, or through a compositor that blended at 216 over the
+    // backdrop (BackdropUnder), off by one at most; under Wine, with its
+    // own fonts and text drawing, each text must look as it did the first
+    // time it was expected, and unlike every other text expected so far.
     void ExpectReadout(const std::string& text, const std::string& after);
     // The readout's box as the label must draw text there: over the
     // artwork, in the label's face, centred by the text's advance with
@@ -110,6 +118,8 @@ private:
     Picture ruler_;
     Picture tick_;
     bool readoutDrawn_ = false;
+    // Through a compositor: the text drawn is blended over the backdrop.
+    bool readoutBlended_ = false;
     std::map<std::string, Picture> readoutsSeen_;
 };
 

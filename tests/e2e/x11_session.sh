@@ -1,12 +1,16 @@
 #!/bin/sh
 # Runs a command inside a fresh X session: Xvfb on a free display number,
-# and on request a window manager and a compositor (xcompmgr).
+# and on request a window manager and a compositor.
 #
-#   x11_session.sh [--size WxH] [--wm [NAME]] [--compositor] -- COMMAND [ARGS...]
+#   x11_session.sh [--size WxH] [--wm [NAME]] [--compositor [NAME]] -- COMMAND [ARGS...]
 #
-# NAME is openbox (the default), mutter (GNOME's, as an X11 window and
-# compositing manager, in a D-Bus session of its own) or i3 (every window
-# floating, with a configuration of ours: no bar, no first-run wizard).
+# The window manager NAME is openbox (the default); mutter (GNOME's), xfwm4
+# (Xfce's, its compositor on), marco (MATE's), metacity or kwin (KDE's
+# kwin_x11, compositing with OpenGL), each in a D-Bus session of its own and
+# drawing with Mesa's software renderer where it draws with OpenGL; or i3
+# (every window floating, with a configuration of ours: no bar, no
+# first-run wizard). The compositor NAME is xcompmgr (the default) or
+# picom, beside a window manager that composites nothing itself.
 #
 # The command's exit code is the script's. Readiness is not waited for here:
 # Xvfb reports its display number once it accepts connections, and the
@@ -16,17 +20,22 @@ set -eu
 
 size=1024x768
 wm=none
-compositor=no
+compositor=none
 while [ $# -gt 0 ]; do
   case "$1" in
     --size) size=$2; shift 2 ;;
     --wm)
       case "${2:-}" in
-        openbox|mutter|i3) wm=$2; shift 2 ;;
+        openbox|mutter|xfwm4|marco|metacity|kwin|i3) wm=$2; shift 2 ;;
         ''|-*) wm=openbox; shift ;;
         *) echo "x11_session.sh: unknown window manager $2" >&2; exit 2 ;;
       esac ;;
-    --compositor) compositor=yes; shift ;;
+    --compositor)
+      case "${2:-}" in
+        xcompmgr|picom) compositor=$2; shift 2 ;;
+        ''|-*) compositor=xcompmgr; shift ;;
+        *) echo "x11_session.sh: unknown compositor $2" >&2; exit 2 ;;
+      esac ;;
     --) shift; break ;;
     *) echo "x11_session.sh: unknown option $1" >&2; exit 2 ;;
   esac
@@ -81,6 +90,30 @@ case "$wm" in
     LIBGL_ALWAYS_SOFTWARE=1 GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1 \
       mutter --x11 --replace --sm-disable >"$workdir/mutter.log" 2>&1 &
     pids="$! $pids" ;;
+  xfwm4)
+    session_dirs
+    session_bus
+    # Its compositor on, as Xfce has it; no waiting for a vertical blank
+    # that Xvfb does not have. Its settings are the defaults: no settings
+    # daemon runs in the bus.
+    NO_AT_BRIDGE=1 xfwm4 --replace --compositor=on --vblank=off --sm-client-disable \
+      >"$workdir/xfwm4.log" 2>&1 &
+    pids="$! $pids" ;;
+  marco|metacity)
+    session_dirs
+    session_bus
+    # Each as its desktop starts it, its own compositing as its settings
+    # have it by default (in memory).
+    GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1 "$wm" --replace --sm-disable \
+      >"$workdir/$wm.log" 2>&1 &
+    pids="$! $pids" ;;
+  kwin)
+    session_dirs
+    session_bus
+    # OpenGL 2 compositing through Mesa's software renderer on Xvfb.
+    KWIN_COMPOSE=O2 LIBGL_ALWAYS_SOFTWARE=1 QT_QPA_PLATFORM=xcb \
+      kwin_x11 --replace >"$workdir/kwin.log" 2>&1 &
+    pids="$! $pids" ;;
   i3)
     session_dirs
     cat >"$workdir/i3.config" <<'EOF'
@@ -94,10 +127,15 @@ EOF
     i3 -c "$workdir/i3.config" >"$workdir/i3.log" 2>&1 &
     pids="$! $pids" ;;
 esac
-if [ "$compositor" = yes ]; then
-  xcompmgr >"$workdir/xcompmgr.log" 2>&1 &
-  pids="$! $pids"
-fi
+case "$compositor" in
+  xcompmgr)
+    xcompmgr >"$workdir/xcompmgr.log" 2>&1 &
+    pids="$! $pids" ;;
+  picom)
+    # Its defaults, whatever the machine has stored: no shadows, no fading.
+    picom --config /dev/null >"$workdir/picom.log" 2>&1 &
+    pids="$! $pids" ;;
+esac
 
 status=0
 "$@" || status=$?
