@@ -6,6 +6,7 @@
 // The options are those of e2e_main.h. Each case starts the program afresh
 // and waits on events with deadlines: window and property notifications,
 // changes of the screen's pixels and the program's end.
+#include "e2e_cases_alpha.h"
 #include "e2e_main.h"
 
 #include <cstring>
@@ -18,5 +19,6 @@ int main(int argc, char** argv) {
         XCloseDisplay(display);
         return 0;
     }
-    return e2e::RunHarness(argc, argv, e2e::WithWindowManagerCases(e2e::DesktopCases()));
+    return e2e::RunHarness(argc, argv,
+                           e2e::WithAlphaCases(e2e::WithWindowManagerCases(e2e::DesktopCases())));
 }

@@ -1,0 +1,12 @@
+// The cases that read the ruler's own alpha (e2e_cases_alpha.cpp), for a
+// session where a compositor blends windows by it: sway through Xwayland.
+#pragma once
+
+#include "e2e_ruler.h"
+
+namespace e2e {
+
+// cases with "window-alpha" and "see-through" added.
+CaseTable WithAlphaCases(const CaseTable& cases);
+
+} // namespace e2e
