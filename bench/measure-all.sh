@@ -120,16 +120,19 @@ stripped_size() {
 echo
 echo "## Per program: medians of $runs starts (idle: of the first $detail_runs, ${idle_ms} ms each)"
 echo
-echo "| program | exec to map (ms) | CPU by map (ms) | resident (kB) | idle CPU (ms) | idle wake-ups | fade (ms) | starts measured |"
-echo "|---|---|---|---|---|---|---|---|"
+echo "| program | exec to map (ms) | exec to first picture (ms) | CPU by map (ms) | resident (kB) | idle CPU (ms) | idle wake-ups | fade (ms) | starts measured |"
+echo "|---|---|---|---|---|---|---|---|---|"
 for row in "${rows[@]}"; do
-  echo "| $row | $(median $row map_ms) | $(median $row map_cpu_ms) | $(median $row rss_kb) |" \
+  echo "| $row | $(median $row map_ms) | $(median $row picture_ms) | $(median $row map_cpu_ms) |" \
+    "$(median $row rss_kb) |" \
     "$(median $row idle_cpu_ms) | $(median $row idle_wakeups) | $(median $row fade_ms) |" \
     "$(count $row map_ms) of $runs |"
 done
 
 map=$(median ulmek-linux map_ms)
 map_floor=$(median xeyes map_ms)
+picture=$(median ulmek-linux picture_ms)
+picture_floor=$(median xeyes picture_ms)
 rss=$(median ulmek-linux rss_kb)
 rss_floor=$(median xeyes rss_kb)
 wine_map=$(median ulmek-wine map_ms)
@@ -141,6 +144,7 @@ key_worst=$(worst ulmek-linux key_worst_ms)
 fade=$(median ulmek-linux fade_ms)
 fade_wine=$(median ulmek-wine fade_ms)
 map_ratio=$(ratio "$map" "$map_floor")
+picture_ratio=$(ratio "$picture" "$picture_floor")
 rss_ratio=$(ratio "$rss" "$rss_floor")
 wine_ratio=$(ratio "$wine_map" "$wine_floor")
 fade_low=$(verdict "$fade" ">=" 270)
@@ -155,6 +159,7 @@ echo "| figure | ours | reference | ratio | target | verdict |"
 echo "|---|---|---|---|---|---|"
 targets=(
   "exec to map, Linux (ms)|$map|xeyes $map_floor|$map_ratio|<= 1.5 x|$(verdict "$map_ratio" "<=" 1.5)"
+  "exec to first complete picture, Linux (ms)|$picture|xeyes $picture_floor|$picture_ratio|<= 1.5 x|$(verdict "$picture_ratio" "<=" 1.5)"
   "resident after the fade, Linux (kB)|$rss|xeyes $rss_floor|$rss_ratio|<= 2.5 x|$(verdict "$rss_ratio" "<=" 2.5)"
   "exec to map, Windows build under Wine (ms)|$wine_map|minimal window $wine_floor|$wine_ratio|<= 1.2 x|$(verdict "$wine_ratio" "<=" 1.2)"
   "CPU in ${idle_ms} ms idle, Linux, worst run (ms)|$idle_cpu|-|-|0|$(verdict "$idle_cpu" "<=" 0)"

@@ -54,6 +54,8 @@ Desktop::Desktop() : display_(XOpenDisplay(nullptr)) {
 
 Desktop::~Desktop() {
     if (damage_ != 0) XDamageDestroy(display_, damage_);
+    for (const auto& [window, damage] : drawWatch_)
+        XDamageDestroy(display_, damage);
     XCloseDisplay(display_);
 }
 
@@ -72,12 +74,24 @@ bool Desktop::NextEvent(XEvent& event, Clock::time_point deadline) {
 void Desktop::Track(Window window) {
     if (!tracked_.insert(window).second) return;
     XSelectInput(display_, window, StructureNotifyMask | PropertyChangeMask);
+    drawWatch_[window] = XDamageCreate(display_, window, XDamageReportRawRectangles);
+}
+
+std::optional<Clock::time_point> Desktop::FirstPictureDone(std::chrono::milliseconds quiet) const {
+    const auto found = drawnAt_.find(target_);
+    if (found == drawnAt_.end() || found->second.empty()) return std::nullopt;
+    const std::vector<Clock::time_point>& times = found->second;
+    for (std::size_t i = 1; i < times.size(); ++i)
+        if (times[i] - times[i - 1] >= quiet) return times[i - 1];
+    return times.back();
 }
 
 void Desktop::Handle(const XEvent& event) {
     if (event.type == damageEvent_ + XDamageNotify) {
-        const XRectangle& area = reinterpret_cast<const XDamageNotifyEvent&>(event).area;
-        damaged_ |= Overlaps(area, watchedArea_);
+        const auto& damage = reinterpret_cast<const XDamageNotifyEvent&>(event);
+        if (drawWatch_.count(damage.drawable) != 0)
+            drawnAt_[damage.drawable].push_back(Clock::now());
+        damaged_ |= Overlaps(damage.area, watchedArea_);
         return;
     }
     switch (event.type) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -38,6 +39,11 @@ class Desktop {
     // Waits for the mapped window's _NET_WM_WINDOW_OPACITY to equal `value`
     // (on the window itself or on the frame a window manager put it in).
     std::optional<Clock::time_point> WaitOpacity(unsigned long value, Clock::time_point deadline);
+    // When the mapped window's first picture was complete: the last drawing
+    // on it (by the program or, for its background, by the server) before
+    // the first pause of `quiet` in its drawing. Later drawings (exposures,
+    // a clock's tick) are not the start's.
+    std::optional<Clock::time_point> FirstPictureDone(std::chrono::milliseconds quiet) const;
     // _NET_WM_PID of the mapped window, 0 when it has none.
     unsigned long WindowPid();
     // Presses Ctrl+Right and Ctrl+Left in turn, each timed from the press
@@ -70,6 +76,10 @@ class Desktop {
     std::string name_;
     std::optional<XRectangle> size_;
     std::set<Window> tracked_;
+    // Damage objects made at each top-level's creation, so that nothing it
+    // draws before its map is missed, and when each was drawn on.
+    std::map<Window, unsigned long> drawWatch_;
+    std::map<Window, std::vector<Clock::time_point>> drawnAt_;
     Window target_ = 0;
     std::optional<Clock::time_point> mappedAt_;
     std::optional<Clock::time_point> opacityAt_;

@@ -7,6 +7,9 @@
 // Prints one line of name=value figures:
 //   map_ms        exec to the MapNotify of the window named NAME
 //   map_cpu_ms    CPU time the launched process had used by then
+//   picture_ms    exec to the end of the first burst of drawing on that window
+//                 (no drawing for 5 ms after it): its first complete picture,
+//                 which a fade that repaints does not stretch (needs --settle-ms)
 //   fade_ms       that MapNotify to _NET_WM_WINDOW_OPACITY = OPACITY * 0x01010101
 //   rss_kb        VmRSS after the fade (or after the settle span)
 //   idle_cpu_ms   CPU time of all threads over the idle span
@@ -188,7 +191,13 @@ int Run(const Options& o) {
         else
             report.Fail("fade_ms");
     }
-    if (o.settleMs > 0) LetTimePass(desktop, milliseconds(o.settleMs));
+    if (o.settleMs > 0) {
+        LetTimePass(desktop, milliseconds(o.settleMs));
+        if (const auto drawn = desktop.FirstPictureDone(milliseconds(5)))
+            report.Add("picture_ms", Fixed(Ms(*drawn - started), 2));
+        else
+            report.Fail("picture_ms");
+    }
     const unsigned long windowPid = o.pidFromWindow ? desktop.WindowPid() : 0;
     const pid_t pid = windowPid != 0 ? static_cast<pid_t>(windowPid) : child.Pid();
     report.Add("rss_kb", std::to_string(probe::ResidentKb(pid)));
