@@ -75,8 +75,16 @@ void Identity(Desktop* screen, const Options& options) {
     Expect(entries == 1, std::to_string(entries) + " taskbar entries");
 }
 
+// The fade in the opacity property, where no compositor runs: the property
+// is there for whichever starts (the program then moves the opacity into
+// the window's alpha). With a compositor running from the start the
+// window's alpha carries it and the property is never set: window-alpha.
 void Opacity(Desktop* screen, const Options& options) {
-    Expect(screen->CompositorRunning(), "this case runs with a compositor");
+    Expect(!screen->CompositorRunning(), "this case runs without a compositor");
+    // What earlier cases left in the log goes: the server hands a new
+    // client the ids of one that has gone, so their ruler's notifications
+    // may name this ruler's window.
+    screen->Events().clear();
     // Every change of the property after the harness began to watch the
     // window is one notification, and its value then is recorded.
     screen->WatchFromBirth("_NET_WM_WINDOW_OPACITY");
@@ -144,11 +152,6 @@ void Opacity(Desktop* screen, const Options& options) {
 }
 
 // --- pixels ----------------------------------------------------------------
-
-// Label text may be drawn in a substitute face: those boxes are left out.
-bool InLabelText(int x, int y) {
-    return (x >= 150 && x < 380 && y >= 4 && y < 34) || (x >= 500 && y >= 1 && y < 20);
-}
 
 // The pixels that differ from the artwork over the backdrop, the first
 // three told; the opaque parts blended at the working opacity where a
@@ -493,6 +496,9 @@ void InfoBox(Desktop* screen, const Options& options) {
     };
     for (const Way& way : ways) {
         box = OpenInfoBox(run);
+        // Where it stays: a window manager that tells the frame only once
+        // the box shows has it placed again then, and OK moves with it.
+        ExpectPlacedOnRuler(run, box);
         way.close(s, box);
         ExpectBackOnTop(run, box.window, way.name);
     }
@@ -959,6 +965,10 @@ void Idle(Desktop* screen, const Options& options) {
 }
 
 } // namespace
+
+bool InLabelText(int x, int y) {
+    return (x >= 150 && x < 380 && y >= 4 && y < 34) || (x >= 500 && y >= 1 && y < 20);
+}
 
 const CaseTable& DesktopCases() {
     static const CaseTable cases = {

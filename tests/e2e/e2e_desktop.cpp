@@ -5,9 +5,10 @@
 #include <X11/extensions/Xdamage.h>
 #include <X11/extensions/Xfixes.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
@@ -157,7 +158,12 @@ bool Desktop::Pump(Clock::time_point deadline) {
         arrived = true;
         // Wine makes its windows override-redirect first and decides when
         // it maps them: a property watched from birth is watched on those too.
-        if (event.type == CreateNotify && event.xcreatewindow.parent == root_ &&
+        // The harness's own backdrops keep the events they were made with
+        // (their presses): they are not the program's.
+        const bool ours =
+            event.type == CreateNotify && std::find(backdrops_.begin(), backdrops_.end(),
+                                                    event.xcreatewindow.window) != backdrops_.end();
+        if (event.type == CreateNotify && event.xcreatewindow.parent == root_ && !ours &&
             (!event.xcreatewindow.override_redirect || watchedFromBirth_ != 0)) {
             // Watched from birth, so a property set before the first map is
             // seen, and every later change of it and of its focus.
