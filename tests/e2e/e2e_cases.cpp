@@ -81,14 +81,11 @@ void Identity(Desktop* screen, const Options& options) {
 // window's alpha carries it and the property is never set: window-alpha.
 void Opacity(Desktop* screen, const Options& options) {
     Expect(!screen->CompositorRunning(), "this case runs without a compositor");
-    // What earlier cases left in the log goes: the server hands a new
-    // client the ids of one that has gone, so their ruler's notifications
-    // may name this ruler's window.
-    screen->Events().clear();
     // Every change of the property after the harness began to watch the
     // window is one notification, and its value then is recorded.
     screen->WatchFromBirth("_NET_WM_WINDOW_OPACITY");
     RulerRun run(*screen, options);
+    ForgetBeforeBirth(run);
     const auto birth = screen->ValueAtBirth(run.window);
     Expect(birth.has_value(), "the harness did not see the ruler's window made");
     const auto step = [](unsigned long value) { return value / (8 * 0x01010101UL); };

@@ -35,12 +35,6 @@ std::uint32_t Premultiplied(std::uint32_t rgb, std::uint32_t alpha) {
            Times(rgb & 0xFF, alpha);
 }
 
-// The labels' text, which may be drawn in a substitute face: the same
-// boxes the pixels case leaves out.
-bool InLabelText(int x, int y) {
-    return (x >= 150 && x < 380 && y >= 4 && y < 34) || (x >= 500 && y >= 1 && y < 20);
-}
-
 std::string Hex(std::uint32_t v) {
     char text[16];
     std::snprintf(text, sizeof text, "%08X", v);
@@ -105,6 +99,7 @@ void WindowAlpha(Desktop* screen, const Options& options) {
     Expect(screen->CompositorRunning(), "this case runs with a compositor");
     screen->WatchFromBirth("_NET_WM_WINDOW_OPACITY");
     RulerRun run(*screen, options);
+    ForgetBeforeBirth(run);
     ExpectArgbWindow(run);
     const auto birth = screen->ValueAtBirth(run.window);
     Expect(birth.has_value(), "the harness did not see the ruler's window made");

@@ -245,6 +245,17 @@ int RulerRun::WaitExit(Ms timeout) {
     return *program.ExitCode();
 }
 
+void ForgetBeforeBirth(RulerRun& run) {
+    // The last making of a window with that id is this ruler's: an earlier
+    // one's window was gone before the id was handed out again.
+    auto& events = run.screen.Events();
+    const auto born = std::find_if(events.rbegin(), events.rend(), [&](const XEvent& e) {
+        return e.type == CreateNotify && e.xcreatewindow.window == run.window;
+    });
+    Expect(born != events.rend(), "the harness did not see the ruler's window made");
+    events.erase(events.begin(), born.base());
+}
+
 Window BackdropUnder(RulerRun& run) {
     const Point p = run.Pos();
     return run.screen.Backdrop({p.x - 40, p.y - 40, kWidth + 80, kHeight + 80}, kBackdrop);

@@ -54,6 +54,10 @@ std::uint32_t Blended(std::uint32_t art, std::uint32_t under);
 // may round either way, and differently from one frame to the next).
 bool Matches(std::uint32_t shown, std::uint32_t expected, bool blended);
 
+// The labels' text, which may be drawn in a substitute face: pixel checks
+// leave these client pixels out.
+bool InLabelText(int x, int y);
+
 // Ends the case with what went wrong unless the condition holds.
 void Expect(bool condition, const std::string& what);
 
@@ -122,6 +126,11 @@ private:
     bool readoutBlended_ = false;
     std::map<std::string, Picture> readoutsSeen_;
 };
+
+// Drops from the log every event up to the ruler's window being made. The
+// server hands a new client the ids of one that has gone, so notifications
+// of an earlier case's ruler, read only now, may name this one's window.
+void ForgetBeforeBirth(RulerRun& run);
 
 // A backdrop of one colour under the ruler and well around it.
 Window BackdropUnder(RulerRun& run);
