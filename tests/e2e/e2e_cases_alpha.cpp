@@ -11,6 +11,7 @@
 #include <X11/keysym.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -163,9 +164,9 @@ bool ShapeHolds(Desktop& s, Window w, int kind, Point p) {
     return inside;
 }
 
-// Every pixel of the window, at the working opacity: the key clear, every
-// other the artwork's colour times 216; the labels' text left out.
-std::string ArgbMismatches(RulerRun& run, int tickLeft) {
+// Every pixel of the window at alpha: the key clear, every other the
+// artwork's colour times alpha; the labels' text left out.
+std::string ArgbMismatches(RulerRun& run, int tickLeft, std::uint32_t alpha = kWorking) {
     const auto shown = ArgbOf(run.screen, run.window, {0, 0, kWidth, kHeight});
     int wrong = 0;
     std::string first;
@@ -173,7 +174,7 @@ std::string ArgbMismatches(RulerRun& run, int tickLeft) {
         for (int x = 0; x < kWidth; ++x) {
             if (InLabelText(x, y)) continue;
             const std::uint32_t art = ArtAt(run, {x, y}, tickLeft);
-            const std::uint32_t expected = art == kKey ? 0 : Premultiplied(art, kWorking);
+            const std::uint32_t expected = art == kKey ? 0 : Premultiplied(art, alpha);
             const std::uint32_t got = shown[static_cast<std::size_t>(y) * kWidth + x];
             if (got == expected) continue;
             if (++wrong <= 3)
@@ -247,6 +248,61 @@ void SeeThrough(Desktop* screen, const Options& options) {
     Expect(!run.program.ExitCode().has_value(), "the program ended");
 }
 
+// The opacity property's value, or nothing while it is unset.
+std::optional<unsigned long> OpacityProperty(RulerRun& run) {
+    const auto v = run.screen.Cardinals(run.window, "_NET_WM_WINDOW_OPACITY");
+    if (v.empty()) return std::nullopt;
+    return static_cast<unsigned long>(v[0]) & 0xFFFFFFFFUL;
+}
+
+// A compositor that starts after the ruler and stops again: the opacity
+// moves into the window's alpha and the property goes while it runs, and
+// back when it stops, so that it is applied once, and the server, showing
+// the raw colours without one, shows the artwork's own.
+void CompositorComesAndGoes(Desktop* screen, const Options& options) {
+    Expect(!screen->CompositorRunning(), "this case starts without a compositor");
+    RulerRun run(*screen, options);
+    Desktop& s = *screen;
+    ExpectArgbWindow(run);
+    constexpr unsigned long kProperty216 = 216UL * 0x01010101UL;
+    auto opaque = [&](const char* when) {
+        std::string last;
+        try {
+            s.WaitUntil(
+                [&] {
+                    return OpacityProperty(run) == kProperty216 &&
+                           (last = ArgbMismatches(run, kTickStart, 255)).empty();
+                },
+                Ms(5000), "");
+        } catch (const Failure& failure) {
+            throw Failure(std::string(failure.what()) +
+                          "the property at 216 and the pixels opaque " + when + ": " + last);
+        }
+    };
+    opaque("before a compositor runs");
+    {
+        Program compositor({"xcompmgr"});
+        s.WaitUntil([&] { return s.CompositorRunning(); }, Ms(10000), "xcompmgr to start");
+        std::string last;
+        try {
+            s.WaitUntil(
+                [&] {
+                    return !OpacityProperty(run) &&
+                           (last = ArgbMismatches(run, kTickStart)).empty();
+                },
+                Ms(5000), "");
+        } catch (const Failure& failure) {
+            const auto property = OpacityProperty(run);
+            throw Failure(std::string(failure.what()) +
+                          "the property gone and the pixels at alpha 216 once "
+                          "xcompmgr runs; the property is " +
+                          (property ? std::to_string(*property) : "gone") + "; " + last);
+        }
+    }
+    s.WaitUntil([&] { return !s.CompositorRunning(); }, Ms(5000), "xcompmgr to end");
+    opaque("once xcompmgr has ended");
+}
+
 } // namespace
 
 CaseTable WithAlphaCases(const CaseTable& cases) {
@@ -254,6 +310,7 @@ CaseTable WithAlphaCases(const CaseTable& cases) {
     all.insert({
         {"window-alpha", {WindowAlpha}},
         {"see-through", {SeeThrough}},
+        {"compositor-comes-and-goes", {CompositorComesAndGoes}},
     });
     return all;
 }

@@ -6,7 +6,8 @@
 
 namespace e2e {
 
-// cases with "window-alpha" and "see-through" added.
+// cases with "window-alpha", "see-through" and "compositor-comes-and-goes"
+// added.
 CaseTable WithAlphaCases(const CaseTable& cases);
 
 } // namespace e2e
