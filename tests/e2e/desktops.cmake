@@ -65,3 +65,33 @@ ulmek_e2e_desktop(mutter
 # centred place.
 ulmek_e2e_desktop(i3
   CASES start-where-asked moved-by-wm)
+# Xfce's xfwm4 with its compositor: the fade in the window's alpha, and
+# everything a user sees and does through it.
+ulmek_e2e_desktop(xfwm4 COMPOSITING
+  CASES ${ULMEK_USER_CASES} window-alpha see-through moved-by-wm info-box-after-wm-move)
+# MATE's marco, compositing by default.
+# Not yet: drag. After the drop the readout differs from the text blended
+# over the backdrop in 236 of its 1,725 pixels, every run; elsewhere the
+# drag holds (the drop's place, the tick, the keys after it).
+set(marco_cases ${ULMEK_USER_CASES})
+list(REMOVE_ITEM marco_cases drag)
+ulmek_e2e_desktop(marco COMPOSITING
+  CASES ${marco_cases} window-alpha see-through moved-by-wm info-box-after-wm-move)
+# metacity, its compositing off (x11_session.sh says why); it keeps windows
+# on the screen as mutter does.
+# Not yet: the cases over the harness's backdrop (click-through, keys,
+# arrow-labels, drag, info-box): metacity restacks the override-redirect
+# backdrop above the ruler once it restacks its own windows, so a press on
+# the bar reaches the backdrop and the readout shows the backdrop.
+ulmek_e2e_desktop(metacity
+  CASES start-position pixels exit-label moved-by-wm info-box-after-wm-move
+        keys-stop-at-top keys-stop-at-left)
+# KDE's kwin_x11 compositing with OpenGL 2 through Mesa's software
+# renderer; it keeps windows on the screen too.
+# Not yet: the cases over the harness's backdrop (pixels, click-through,
+# keys, arrow-labels, drag, info-box): kwin draws override-redirect windows
+# above the managed ones, so the backdrop hides the ruler in the picture
+# it composes; and window-alpha: the ruler's pixels read at alpha 255 there.
+ulmek_e2e_desktop(kwin COMPOSITING
+  CASES start-position see-through exit-label moved-by-wm info-box-after-wm-move
+        keys-stop-at-top keys-stop-at-left)

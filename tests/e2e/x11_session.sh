@@ -102,9 +102,14 @@ case "$wm" in
   marco|metacity)
     session_dirs
     session_bus
-    # Each as its desktop starts it, its own compositing as its settings
-    # have it by default (in memory).
-    GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1 "$wm" --replace --sm-disable \
+    # Each as its desktop starts it, with its settings' defaults (in
+    # memory). metacity composites by default, and like kwin draws an
+    # override-redirect window (the harness's backdrop) above the managed
+    # ones whatever their stacking; its compositing is off here so that
+    # the cases see the ruler over the backdrop (docs/linux.md).
+    options=
+    [ "$wm" = metacity ] && options=--no-composite
+    GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1 "$wm" --replace --sm-disable $options \
       >"$workdir/$wm.log" 2>&1 &
     pids="$! $pids" ;;
   kwin)
