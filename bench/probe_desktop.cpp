@@ -6,6 +6,7 @@
 #include <X11/extensions/Xdamage.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <poll.h>
 #include <stdexcept>
 
@@ -92,6 +93,9 @@ void Desktop::Handle(const XEvent& event) {
         if (drawWatch_.count(damage.drawable) != 0)
             drawnAt_[damage.drawable].push_back(Clock::now());
         damaged_ |= Overlaps(damage.area, watchedArea_);
+        // Read once the events waiting are handled: reading the window's
+        // pixels at each would delay the times taken of the drawings.
+        alphaChanged_ |= damage.drawable == target_;
         return;
     }
     switch (event.type) {
@@ -204,11 +208,35 @@ std::optional<Clock::time_point> Desktop::WaitOpacity(unsigned long value,
     if (target_ == 0) return std::nullopt;
     wantedOpacity_ = value;
     // Already there before the probe looked for it.
-    if (!opacityAt_ && ReadOpacity(target_) == value) opacityAt_ = Clock::now();
+    if (!opacityAt_ && (ReadOpacity(target_) == value || AlphaReached(value)))
+        opacityAt_ = Clock::now();
     XEvent event;
-    while (!opacityAt_ && NextEvent(event, deadline)) {
-    }
+    while (!opacityAt_ && NextEvent(event, deadline))
+        if (alphaChanged_ && XPending(display_) == 0) {
+            alphaChanged_ = false;
+            if (AlphaReached(value)) opacityAt_ = Clock::now();
+        }
     return opacityAt_;
+}
+
+bool Desktop::AlphaReached(unsigned long value) {
+    // Under a compositor a program may blend by its pixels' alpha instead
+    // of the property (which the compositor would apply on top): then the
+    // window is 32 bits deep, the property unset, and its most opaque pixel
+    // at the opacity.
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(display_, target_, &attributes) || attributes.depth != 32 ||
+        ReadOpacity(target_))
+        return false;
+    XImage* image = XGetImage(display_, target_, 0, 0, static_cast<unsigned>(attributes.width),
+                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+    if (image == nullptr) return false;
+    unsigned long most = 0;
+    for (int y = 0; y < image->height; ++y)
+        for (int x = 0; x < image->width; ++x)
+            most = std::max(most, XGetPixel(image, x, y) >> 24 & 0xFF);
+    XDestroyImage(image);
+    return most == (value >> 24 & 0xFF);
 }
 
 unsigned long Desktop::WindowPid() {

@@ -37,7 +37,8 @@ class Desktop {
     std::optional<Clock::time_point>
     WaitMapped(const std::string& name, std::optional<XRectangle> size, Clock::time_point deadline);
     // Waits for the mapped window's _NET_WM_WINDOW_OPACITY to equal `value`
-    // (on the window itself or on the frame a window manager put it in).
+    // (on the window itself or on the frame a window manager put it in), or
+    // for a 32-bit window without it, for its most opaque pixel's alpha to.
     std::optional<Clock::time_point> WaitOpacity(unsigned long value, Clock::time_point deadline);
     // When the mapped window's first picture was complete: the last drawing
     // on it (by the program or, for its background, by the server) before
@@ -62,6 +63,9 @@ class Desktop {
     bool Matches(Window window);
     std::optional<Window> FindNamed(Window top, int depth);
     std::optional<unsigned long> ReadOpacity(Window window);
+    // Whether the mapped window carries the opacity in its own alpha
+    // instead of the property, and its most opaque pixel is there.
+    bool AlphaReached(unsigned long value);
     bool HasFocus();
     bool WaitFocus(Clock::time_point deadline);
     bool WaitDamage(Clock::time_point deadline);
@@ -72,6 +76,8 @@ class Desktop {
     int damageEvent_ = 0;
     unsigned long damage_ = 0;
     bool damaged_ = false;
+    // The mapped window was drawn on since its alpha was last looked at.
+    bool alphaChanged_ = false;
     XRectangle watchedArea_{};
     std::string name_;
     std::optional<XRectangle> size_;

@@ -11,6 +11,8 @@
 //                 (no drawing for 5 ms after it): its first complete picture,
 //                 which a fade that repaints does not stretch (needs --settle-ms)
 //   fade_ms       that MapNotify to _NET_WM_WINDOW_OPACITY = OPACITY * 0x01010101
+//                 (for a 32-bit window without the property: to its most
+//                 opaque pixel's alpha = OPACITY)
 //   rss_kb        VmRSS after the fade (or after the settle span)
 //   idle_cpu_ms   CPU time of all threads over the idle span
 //   idle_wakeups  times a thread was put on a CPU over the idle span
