@@ -291,15 +291,9 @@ void Keys(Desktop* screen, const Options& options) {
     // is taken by Wine 8 as the window's place: Wine puts the window back
     // there with the fade's next step, and the key after it goes on from
     // the place the window is back at (docs/windows.md, "Late confirmations
-    // of moves"). The opacity property shows the fade's last step; a window
-    // whose pixels carry the opacity has none, and asks nothing of the
-    // window manager for it.
-    const auto faded = [&] {
-        const auto opacity = s.Cardinals(run.window, "_NET_WM_WINDOW_OPACITY");
-        return opacity.empty() ||
-               (static_cast<unsigned long>(opacity[0]) & 0xFFFFFFFFUL) == kOpaque216;
-    };
-    s.WaitUntil(faded, Ms(3000), "the fade to reach 216 before the window moves");
+    // of moves"). The opacity property shows the fade's last step, or where
+    // a compositor runs, the window's own alpha.
+    s.WaitUntil([&] { return FadeEnded(run); }, Ms(3000), "the fade to reach 216 before the window moves");
     Point expected = run.Pos();
     for (const Move& move : moves) {
         s.Chord(move.modifiers, move.key);
@@ -603,11 +597,7 @@ void Screenshot(Desktop* screen, const Options& options) {
     Expect(!options.screenshot.empty(), "--screenshot is needed");
     PaintDesktop(*screen);
     RulerRun run(*screen, options);
-    std::optional<unsigned long> opacity;
-    screen->WaitUntil([&] {
-        const auto v = screen->Cardinals(run.window, "_NET_WM_WINDOW_OPACITY");
-        return !v.empty() && static_cast<unsigned long>(v[0] & 0xFFFFFFFF) == kOpaque216;
-    }, Ms(5000), "the fade to end");
+    screen->WaitUntil([&] { return FadeEnded(run); }, Ms(5000), "the fade to end");
     screen->WaitForQuiet(Ms(300), Ms(5000));
     screen->WritePpm(options.screenshot);
     std::printf("  screenshot: %s\n", options.screenshot.c_str());
@@ -939,10 +929,7 @@ void Idle(Desktop* screen, const Options& options) {
     RulerRun run(*screen, options);
     Desktop& s = *screen;
     run.WaitActive();
-    s.WaitUntil([&] {
-        const auto v = s.Cardinals(run.window, "_NET_WM_WINDOW_OPACITY");
-        return !v.empty() && static_cast<unsigned long>(v[0] & 0xFFFFFFFF) == kOpaque216;
-    }, Ms(5000), "the fade to end");
+    s.WaitUntil([&] { return FadeEnded(run); }, Ms(5000), "the fade to end");
     // A key it answers: by then the fade's last tick, which stops its timer,
     // is 10 ms past; and the window manager is done with the new window.
     s.Chord({XK_Control_L}, XK_Right);

@@ -127,6 +127,11 @@ private:
     std::map<std::string, Picture> readoutsSeen_;
 };
 
+// Whether the start's fade has ended: the opacity property at 216, or, where
+// a compositor runs and the window's pixels carry the opacity (a 32-bit
+// window without the property), its most opaque pixel at alpha 216.
+bool FadeEnded(RulerRun& run);
+
 // Drops from the log every event up to the ruler's window being made. The
 // server hands a new client the ids of one that has gone, so notifications
 // of an earlier case's ruler, read only now, may name this one's window.
