@@ -58,13 +58,11 @@ ulmek_e2e_desktop(mutter
 # ruler 2 pixels right of and 18 below it; the program asks once more and
 # i3 honours that. start-where-asked waits for i3's answer at the asked
 # place (start-position reads the place as soon as the window shows, and
-# may still find i3's own).
-# Not yet: info-box-after-wm-move. i3 puts the box's client window, not
-# its frame, at the place the program gives for the frame's corner (north-
-# west gravity), so the frame lands 2 pixels left of and 18 above the
-# centred place.
+# may still find i3's own). i3 puts a box's client window where asked
+# whatever its gravity: the X11 box asks for its client's own place inside
+# the frame (static gravity), so its frame is centred on the ruler.
 ulmek_e2e_desktop(i3
-  CASES start-where-asked moved-by-wm)
+  CASES start-where-asked moved-by-wm info-box-after-wm-move)
 # Xfce's xfwm4 with its compositor: the fade in the window's alpha, and
 # everything a user sees and does through it.
 ulmek_e2e_desktop(xfwm4 COMPOSITING

@@ -107,6 +107,17 @@ bool X11Dialog::ReadFrameExtents() {
     return true;
 }
 
+void X11Dialog::Place(TPoint outer) {
+    // Asked for the client's own corner (static gravity), inside the frame
+    // as known; the client rectangle stands for the frame while nobody has
+    // told it. Window managers differ in where a north-west corner asked
+    // for goes (i3 puts the client, not the frame, there); the client's
+    // own place they all keep.
+    const TPoint at{outer.x + frame.left, outer.y + frame.top};
+    platform.Hint().Position(xid, client, at, true, StaticGravity);
+    XMoveWindow(platform.Dpy(), xid, at.x, at.y);
+}
+
 void X11Dialog::Paint() {
     Display* display = platform.Dpy();
     GC gc = platform.Gc();
@@ -195,9 +206,7 @@ TSize X11Platform::DialogSize(DialogId dialog) const {
 void X11Platform::MoveDialog(DialogId dialog, TPoint topLeft) {
     auto found = dialogs_.find(dialog);
     if (found == dialogs_.end()) return;
-    const TPoint root = ToRoot(topLeft);
-    hints_.Position(found->second->xid, found->second->client, root, true);
-    XMoveWindow(display_, found->second->xid, root.x, root.y);
+    found->second->Place(ToRoot(topLeft));
     XFlush(display_);
 }
 
@@ -211,11 +220,9 @@ ModalOutcome X11Platform::RunDialog(DialogId dialog, TPoint topLeft) {
     if (found == dialogs_.end()) return {mrCancel, false};
     X11Dialog& d = *found->second;
     d.result.reset();
-    // With north-west gravity the window manager puts the frame's corner,
-    // not the client's, at the hinted place: topLeft is the outer corner.
-    const TPoint root = ToRoot(topLeft);
-    hints_.Position(d.xid, d.client, root, true);
-    XMoveWindow(display_, d.xid, root.x, root.y);
+    // topLeft is the outer corner, by the frame the toolkit centred; a
+    // frame told since comes as a change and places the box again.
+    d.Place(ToRoot(topLeft));
     hints_.NetWmState(d.xid, false, true);
     if (lastUserTime_ != CurrentTime) {
         const unsigned long time = lastUserTime_;

@@ -27,6 +27,9 @@ struct X11Dialog {
     void RequestFrameExtents();
     // True when the frame became known or changed.
     bool ReadFrameExtents();
+    // Puts the box's frame's corner at outer (root coordinates), by the
+    // frame as known now.
+    void Place(TPoint outer);
     void Paint();
     void PaintButton();
     void Present();

@@ -56,14 +56,14 @@ void Hints::Motif(Window xid, unsigned long flags, unsigned long functions,
                     PropModeReplace, reinterpret_cast<const unsigned char*>(hints), 5);
 }
 
-void Hints::Position(Window xid, TSize size, TPoint rootPos, bool fixedSize) const {
+void Hints::Position(Window xid, TSize size, TPoint rootPos, bool fixedSize, int gravity) const {
     XSizeHints hints{};
     // USPosition: the place is the program's own choice and the window
     // manager keeps it instead of placing the window by its own rule.
     hints.flags = USPosition | PPosition | PWinGravity;
     hints.x = rootPos.x;
     hints.y = rootPos.y;
-    hints.win_gravity = NorthWestGravity;
+    hints.win_gravity = gravity;
     if (fixedSize) {
         hints.flags |= PMinSize | PMaxSize;
         hints.min_width = hints.max_width = size.cx;

@@ -35,9 +35,11 @@ class Hints {
     // What every window of ours carries: title, icon, class, input and
     // state hints, the close and ping protocols, pid and host.
     void Common(Window xid, std::string_view title, const std::vector<unsigned long>& icon) const;
-    // The place as the program's own (north-west gravity: the frame's
-    // corner), and a fixed size when asked.
-    void Position(Window xid, TSize size, TPoint rootPos, bool fixedSize) const;
+    // The place as the program's own, and a fixed size when asked. With
+    // north-west gravity the place is the frame's corner; with static
+    // gravity the client's own corner, the frame around it.
+    void Position(Window xid, TSize size, TPoint rootPos, bool fixedSize,
+                  int gravity = NorthWestGravity) const;
     void Motif(Window xid, unsigned long flags, unsigned long functions,
                unsigned long decorations) const;
     // _NET_WM_STATE before the window is mapped.
