@@ -124,6 +124,8 @@ struct X11Window {
     KeyMask keyMask;
     std::uint8_t opacity = 255;
     bool alphaStale = true;
+    // The alpha of the plane's solid pixels as last sent.
+    std::optional<std::uint8_t> planeAlpha;
 };
 
 struct X11Dialog;
@@ -222,6 +224,12 @@ class X11Platform final : public Platform {
     // Whether the window's own alpha carries its opacity.
     bool PixelsCarryOpacity(const X11Window& w) const {
         return compositing_ && w.windowPicture != 0;
+    }
+    // The key clear; the opacity in the pixels only where a compositor
+    // blends by them: without one the server shows the colours as they
+    // are, and they must be the pictures' own, not darkened.
+    std::uint8_t PlaneAlpha(const X11Window& w) const {
+        return PixelsCarryOpacity(w) ? w.opacity : 255;
     }
     void RunOwnMoveLoop(X11Window& w, TPoint pointerRoot);
     bool DispatchOwnMove(XEvent& event);

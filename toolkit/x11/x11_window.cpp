@@ -142,7 +142,9 @@ void X11Platform::ShowOpacity(X11Window& w) {
         XChangeProperty(display_, w.xid, atoms_._NET_WM_WINDOW_OPACITY, XA_CARDINAL, 32,
                         PropModeReplace, reinterpret_cast<const unsigned char*>(&value), 1);
     }
-    if (w.windowPicture != 0) {
+    // Without a compositor the plane stays opaque through the fade: nothing
+    // to send or draw again for each step.
+    if (w.windowPicture != 0 && PlaneAlpha(w) != w.planeAlpha) {
         w.alphaStale = true;
         if (w.viewable) CopyToScreen(w, {0, 0, w.size.cx, w.size.cy});
     }
@@ -181,10 +183,7 @@ void X11Platform::DestroyArgbParts(X11Window& w) {
 }
 
 void X11Platform::UploadAlpha(X11Window& w) {
-    // The key clear; the opacity in the pixels only where a compositor
-    // blends by them: without one the server shows the colours as they
-    // are, and they must be the pictures' own, not darkened.
-    const std::uint8_t alpha = PixelsCarryOpacity(w) ? w.opacity : 255;
+    const std::uint8_t alpha = PlaneAlpha(w);
     std::vector<std::uint8_t> plane = KeyAlpha(w.keyMask, alpha);
     XImage image{};
     image.width = w.size.cx;
@@ -202,6 +201,7 @@ void X11Platform::UploadAlpha(X11Window& w) {
     XPutImage(display_, w.alphaPixmap, w.alphaGc, &image, 0, 0, 0, 0,
               static_cast<unsigned>(w.size.cx), static_cast<unsigned>(w.size.cy));
     w.alphaStale = false;
+    w.planeAlpha = alpha;
 }
 
 void X11Platform::SetTopmost(WindowId window, bool topmost) {
