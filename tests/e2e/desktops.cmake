@@ -68,28 +68,35 @@ ulmek_e2e_desktop(i3
 ulmek_e2e_desktop(xfwm4 COMPOSITING
   CASES ${ULMEK_USER_CASES} window-alpha see-through moved-by-wm info-box-after-wm-move)
 # MATE's marco, compositing by default.
-# Not yet: drag. After the drop the readout differs from the text blended
-# over the backdrop in 236 of its 1,725 pixels, every run; elsewhere the
-# drag holds (the drop's place, the tick, the keys after it).
+# Not yet: drag, info-box and info-box-after-wm-move. After the drop the
+# readout differs from the text blended over the backdrop in 236 of its
+# 1,725 pixels, every run, while the drop's place, the tick and the keys
+# after it hold. The box is placed centred on the ruler, but marco leaves
+# the focus on the ruler now and then (the box not active within 3 s in 2
+# of 5 runs of the row; 3 of 12 runs of info-box-after-wm-move before the
+# box was placed by static gravity, 0 of 12 after).
 set(marco_cases ${ULMEK_USER_CASES})
-list(REMOVE_ITEM marco_cases drag)
+list(REMOVE_ITEM marco_cases drag info-box)
 ulmek_e2e_desktop(marco COMPOSITING
-  CASES ${marco_cases} window-alpha see-through moved-by-wm info-box-after-wm-move)
+  CASES ${marco_cases} window-alpha see-through moved-by-wm)
 # metacity, its compositing off (x11_session.sh says why); it keeps windows
 # on the screen as mutter does.
-# Not yet: the cases over the harness's backdrop (click-through, keys,
-# arrow-labels, drag, info-box): metacity restacks the override-redirect
-# backdrop above the ruler once it restacks its own windows, so a press on
-# the bar reaches the backdrop and the readout shows the backdrop.
+# Not yet: the cases over the harness's backdrop (pixels, click-through,
+# keys, arrow-labels, drag, info-box): metacity restacks the override-
+# redirect backdrop above the ruler when it restacks its own windows, so a
+# press on the bar reaches the backdrop and the screen shows the backdrop
+# where the ruler is (pixels passed alone, failed beside another session).
 ulmek_e2e_desktop(metacity
-  CASES start-position pixels exit-label moved-by-wm info-box-after-wm-move
+  CASES start-position exit-label moved-by-wm info-box-after-wm-move
         keys-stop-at-top keys-stop-at-left)
 # KDE's kwin_x11 compositing with OpenGL 2 through Mesa's software
 # renderer; it keeps windows on the screen too.
 # Not yet: the cases over the harness's backdrop (pixels, click-through,
 # keys, arrow-labels, drag, info-box): kwin draws override-redirect windows
 # above the managed ones, so the backdrop hides the ruler in the picture
-# it composes; and window-alpha: the ruler's pixels read at alpha 255 there.
+# it composes; window-alpha: the ruler's pixels read at alpha 255 there;
+# and, with another session beside it on the two cores, see-through (the
+# ruler's own pixels unreadable once) and keys-stop-at-top (11 of 47
+# Shift+Up on the way to the edge moved nothing once), which hold alone.
 ulmek_e2e_desktop(kwin COMPOSITING
-  CASES start-position see-through exit-label moved-by-wm info-box-after-wm-move
-        keys-stop-at-top keys-stop-at-left)
+  CASES start-position exit-label moved-by-wm info-box-after-wm-move keys-stop-at-left)
