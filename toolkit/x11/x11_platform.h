@@ -80,6 +80,14 @@ class PixmapCanvas final : public Canvas {
     TRect clip_;
 };
 
+// What an ARGB window's alpha plane holds: the solid pixels' alpha, and
+// whether the key's pixels are clear.
+struct AlphaPlaneState {
+    std::uint8_t solid = 255;
+    bool keyClear = true;
+    friend bool operator==(const AlphaPlaneState&, const AlphaPlaneState&) = default;
+};
+
 struct X11Window {
     WindowId id{}; // Xlib's None macro hides WindowId::None here
     Window xid = 0;
@@ -124,8 +132,8 @@ struct X11Window {
     KeyMask keyMask;
     std::uint8_t opacity = 255;
     bool alphaStale = true;
-    // The alpha of the plane's solid pixels as last sent.
-    std::optional<std::uint8_t> planeAlpha;
+    // The plane as last sent.
+    std::optional<AlphaPlaneState> sentPlane;
 };
 
 struct X11Dialog;
@@ -225,11 +233,14 @@ class X11Platform final : public Platform {
     bool PixelsCarryOpacity(const X11Window& w) const {
         return compositing_ && w.windowPicture != 0;
     }
-    // The key clear; the opacity in the pixels only where a compositor
-    // blends by them: without one the server shows the colours as they
-    // are, and they must be the pictures' own, not darkened.
-    std::uint8_t PlaneAlpha(const X11Window& w) const {
-        return PixelsCarryOpacity(w) ? w.opacity : 255;
+    // The opacity in the pixels only where a compositor blends by them:
+    // without one the server shows the colours as they are, and they must
+    // be the pictures' own, not darkened. The key clear where something
+    // cuts or blends it away; on a server without SHAPE and without a
+    // compositor it shows as it is, like everything else.
+    AlphaPlaneState PlaneState(const X11Window& w) const {
+        const bool blended = PixelsCarryOpacity(w);
+        return {blended ? w.opacity : std::uint8_t{255}, blended || hasShape_};
     }
     void RunOwnMoveLoop(X11Window& w, TPoint pointerRoot);
     bool DispatchOwnMove(XEvent& event);

@@ -144,7 +144,7 @@ void X11Platform::ShowOpacity(X11Window& w) {
     }
     // Without a compositor the plane stays opaque through the fade: nothing
     // to send or draw again for each step.
-    if (w.windowPicture != 0 && PlaneAlpha(w) != w.planeAlpha) {
+    if (w.windowPicture != 0 && PlaneState(w) != w.sentPlane) {
         w.alphaStale = true;
         if (w.viewable) CopyToScreen(w, {0, 0, w.size.cx, w.size.cy});
     }
@@ -183,8 +183,10 @@ void X11Platform::DestroyArgbParts(X11Window& w) {
 }
 
 void X11Platform::UploadAlpha(X11Window& w) {
-    const std::uint8_t alpha = PlaneAlpha(w);
-    std::vector<std::uint8_t> plane = KeyAlpha(w.keyMask, alpha);
+    const AlphaPlaneState state = PlaneState(w);
+    std::vector<std::uint8_t> plane =
+        state.keyClear ? KeyAlpha(w.keyMask, state.solid)
+                       : std::vector<std::uint8_t>(w.keyMask.Solid.size(), state.solid);
     XImage image{};
     image.width = w.size.cx;
     image.height = w.size.cy;
@@ -201,7 +203,7 @@ void X11Platform::UploadAlpha(X11Window& w) {
     XPutImage(display_, w.alphaPixmap, w.alphaGc, &image, 0, 0, 0, 0,
               static_cast<unsigned>(w.size.cx), static_cast<unsigned>(w.size.cy));
     w.alphaStale = false;
-    w.planeAlpha = alpha;
+    w.sentPlane = state;
 }
 
 void X11Platform::SetTopmost(WindowId window, bool topmost) {
