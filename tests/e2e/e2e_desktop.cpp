@@ -131,7 +131,17 @@ Desktop::Desktop() : dpy_(XOpenDisplay(nullptr)), root_(0) {
     XSync(dpy_, False);
 }
 
-Desktop::~Desktop() { XCloseDisplay(dpy_); }
+Desktop::~Desktop() {
+    // No damage event may arrive while the connection closes: Xdamage's
+    // handler for one then looks its extension up again, under the lock
+    // XCloseDisplay holds, and the harness hung at its end (about one run
+    // in ten through a compositor). So the damage object goes first, and
+    // the events already on their way are read and dropped.
+    if (damage_ != 0) XDamageDestroy(dpy_, damage_);
+    XSelectInput(dpy_, root_, NoEventMask);
+    XSync(dpy_, True);
+    XCloseDisplay(dpy_);
+}
 
 Atom Desktop::AtomOf(const char* name) { return XInternAtom(dpy_, name, False); }
 
