@@ -108,7 +108,10 @@ void X11Platform::SetColorKey(WindowId window, TColor, const KeyMask& mask) {
     if (mask.Width == w->size.cx && mask.Height == w->size.cy) {
         w->keyMask = mask;
         w->alphaStale = true;
-        if (w->windowPicture != 0 && w->viewable) CopyToScreen(*w, {0, 0, w->size.cx, w->size.cy});
+        // The pictures whose move changed the mask are painted next, and
+        // the new plane goes to the screen with them, not before.
+        if (w->windowPicture != 0 && w->viewable && !w->dirty)
+            CopyToScreen(*w, {0, 0, w->size.cx, w->size.cy});
     }
     if (!hasShape_) return;
     std::vector<XRectangle> rects;
