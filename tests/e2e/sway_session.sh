@@ -35,12 +35,15 @@ cleanup() {
   for pid in $pids; do wait "$pid" 2>/dev/null || true; done
   rm -rf "$workdir"
 }
-trap cleanup EXIT INT TERM
+trap cleanup EXIT
+trap 'exit 143' INT TERM
 
-# Who runs sway, and how.
-as_sway_user() { "$@"; }
+# Who runs sway, and how. Run in the background, each replaces its own
+# subshell, so that the process id the script ends is sway's: the subshell
+# would die alone and leave sway and its Xwayland running.
+as_sway_user() { exec "$@"; }
 if [ "$(id -u)" = 0 ]; then
-  as_sway_user() { setpriv --reuid=nobody --regid=nogroup --clear-groups "$@"; }
+  as_sway_user() { exec setpriv --reuid=nobody --regid=nogroup --clear-groups "$@"; }
 fi
 
 mkdir -m 700 "$workdir/runtime" "$workdir/home"
