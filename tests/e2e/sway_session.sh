@@ -36,7 +36,7 @@ cleanup() {
   rm -rf "$workdir"
 }
 trap cleanup EXIT
-trap 'exit 143' INT TERM
+trap 'cleanup; trap - EXIT; exit 143' INT TERM
 
 # Who runs sway, and how. Run in the background, each replaces its own
 # subshell, so that the process id the script ends is sway's: the subshell
