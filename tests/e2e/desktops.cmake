@@ -92,9 +92,8 @@ ulmek_e2e_desktop(metacity
 # KDE's kwin_x11 compositing with OpenGL 2 through Mesa's software
 # renderer; it keeps windows on the screen too.
 # Not yet: the cases over the harness's backdrop (pixels, click-through,
-# keys, arrow-labels, drag, info-box): kwin draws override-redirect windows
-# above the managed ones, so the backdrop hides the ruler in the picture
-# it composes; window-alpha: the ruler's pixels read at alpha 255 there;
+# keys, arrow-labels, drag, info-box): under kwin the screen shows the
+# override-redirect backdrop where the ruler is; window-alpha: the ruler's pixels read at alpha 255 there;
 # and, with another session beside it on the two cores, see-through (the
 # ruler's own pixels unreadable once) and keys-stop-at-top (11 of 47
 # Shift+Up on the way to the edge moved nothing once), which hold alone.
