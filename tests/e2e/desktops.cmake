@@ -7,13 +7,15 @@
 # the table of what each desktop was checked for and what held.
 #
 # ulmek_e2e_desktop(<name> [WM <wm>] [COMPOSITOR <xcompmgr|picom>]
-#                   [COMPOSITING] CASES <cases...>)
+#                   [COMPOSITING] [DESKTOP_BACKDROPS] CASES <cases...>)
 # WM is the name unless given. COMPOSITOR starts that compositor beside the
 # window manager; COMPOSITING says the window manager composites itself.
 # Either way the harness waits for the compositor, and judges the pixels
 # as blended at the working opacity over what lies beneath.
+# DESKTOP_BACKDROPS makes the harness's backdrops desktop windows, for a
+# window manager that shows its override-redirect backdrops above the ruler.
 function(ulmek_e2e_desktop name)
-  cmake_parse_arguments(DESKTOP "COMPOSITING" "WM;COMPOSITOR" "CASES" ${ARGN})
+  cmake_parse_arguments(DESKTOP "COMPOSITING;DESKTOP_BACKDROPS" "WM;COMPOSITOR" "CASES" ${ARGN})
   if(NOT DESKTOP_WM)
     set(DESKTOP_WM ${name})
   endif()
@@ -24,6 +26,9 @@ function(ulmek_e2e_desktop name)
   endif()
   if(DESKTOP_COMPOSITOR OR DESKTOP_COMPOSITING)
     list(APPEND harness --compositor)
+  endif()
+  if(DESKTOP_DESKTOP_BACKDROPS)
+    list(APPEND harness --desktop-backdrops)
   endif()
   ulmek_e2e_x11(${name}
     TEST e2e-desktop.${name}
@@ -80,22 +85,28 @@ list(REMOVE_ITEM marco_cases drag info-box)
 ulmek_e2e_desktop(marco COMPOSITING
   CASES ${marco_cases} window-alpha see-through moved-by-wm)
 # metacity, its compositing off (x11_session.sh says why); it keeps windows
-# on the screen as mutter does.
-# Not yet: the cases over the harness's backdrop (pixels, click-through,
-# keys, arrow-labels, drag, info-box): metacity restacks the override-
-# redirect backdrop above the ruler when it restacks its own windows, so a
-# press on the bar reaches the backdrop and the screen shows the backdrop
-# where the ruler is (pixels passed alone, failed beside another session).
-ulmek_e2e_desktop(metacity
-  CASES start-position exit-label moved-by-wm info-box-after-wm-move
+# on the screen as mutter does. It restacks an override-redirect backdrop
+# above the ruler when it restacks its own windows: the backdrops are
+# desktop windows here.
+ulmek_e2e_desktop(metacity DESKTOP_BACKDROPS
+  CASES ${ULMEK_USER_CASES} moved-by-wm info-box-after-wm-move
         keys-stop-at-top keys-stop-at-left)
 # KDE's kwin_x11 compositing with OpenGL 2 through Mesa's software
 # renderer; it keeps windows on the screen too.
-# Not yet: the cases over the harness's backdrop (pixels, click-through,
-# keys, arrow-labels, drag, info-box): under kwin the screen shows the
-# override-redirect backdrop where the ruler is; window-alpha: the ruler's pixels read at alpha 255 there;
-# and, with another session beside it on the two cores, see-through (the
-# ruler's own pixels unreadable once) and keys-stop-at-top (11 of 47
-# Shift+Up on the way to the edge moved nothing once), which hold alone.
-ulmek_e2e_desktop(kwin COMPOSITING
-  CASES start-position exit-label moved-by-wm info-box-after-wm-move keys-stop-at-left)
+# Not yet, each failing now and then on the two shared cores: the cases
+# over a backdrop (pixels, click-through, keys, arrow-labels, drag,
+# info-box; with override-redirect backdrops the screen shows the backdrop
+# where the ruler is, with desktop windows as backdrops the ruler was not
+# drawn within 3 s in 4 runs of 4, the readout matched neither text in 1
+# of 3); keys-stop-at-top (the arrow keys on the way to the edge moved the
+# ruler only to 115, 1 run in 3); window-alpha (the ruler's pixels read at
+# alpha 255 there); see-through (its own pixels unreadable once).
+# The row itself is not registered unless asked for (cmake
+# -DULMEK_E2E_KWIN=ON, with kwin-x11 installed by hand): even these cases
+# failed 1 run in 4 on a quiet machine (the ruler started at 0,0, and the
+# arrow keys toward the left edge took it only to 165).
+option(ULMEK_E2E_KWIN "Register the end-to-end row under kwin_x11 (needs kwin-x11)" OFF)
+if(ULMEK_E2E_KWIN)
+  ulmek_e2e_desktop(kwin COMPOSITING
+    CASES start-position exit-label moved-by-wm info-box-after-wm-move keys-stop-at-left)
+endif()

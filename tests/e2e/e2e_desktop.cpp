@@ -549,16 +549,38 @@ void Desktop::Put(Drawable d, const Picture& picture) {
 
 Window Desktop::Backdrop(Rect r, std::uint32_t rgb) {
     XSetWindowAttributes attributes{};
-    attributes.override_redirect = True;
+    attributes.override_redirect = desktopBackdrops_ ? False : True;
     attributes.background_pixel = rgb; // 24-bit TrueColor, as the test server runs
     attributes.event_mask = ButtonPressMask | ButtonReleaseMask;
     const Window w = XCreateWindow(dpy_, root_, r.x, r.y, static_cast<unsigned>(r.width),
                                    static_cast<unsigned>(r.height), 0, CopyFromParent, InputOutput,
                                    CopyFromParent, CWOverrideRedirect | CWBackPixel | CWEventMask, &attributes);
+    backdrops_.push_back(w);
+    if (desktopBackdrops_) {
+        // Where it is asked to be, never given the keyboard.
+        const Atom desktop = AtomOf("_NET_WM_WINDOW_TYPE_DESKTOP");
+        XChangeProperty(dpy_, w, AtomOf("_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&desktop), 1);
+        XSizeHints size{};
+        size.flags = USPosition | USSize | PWinGravity;
+        size.x = r.x, size.y = r.y, size.width = r.width, size.height = r.height;
+        size.win_gravity = StaticGravity;
+        XSetWMNormalHints(dpy_, w, &size);
+        XWMHints hints{};
+        hints.flags = InputHint;
+        hints.input = False;
+        XSetWMHints(dpy_, w, &hints);
+        XMapWindow(dpy_, w);
+        WaitUntil(
+            [&] {
+                return Viewable(w) && RootPos(w) == Point{r.x, r.y};
+            },
+            Ms(3000), "the desktop backdrop at " + Show({r.x, r.y}));
+        return w;
+    }
     XMapWindow(dpy_, w);
     XLowerWindow(dpy_, w);
     XSync(dpy_, False);
-    backdrops_.push_back(w);
     return w;
 }
 

@@ -154,9 +154,13 @@ public:
 
     // --- pixels ----------------------------------------------------------
     Picture Grab(Rect rootRect);
-    // An override-redirect window of one colour at the bottom of the stack,
-    // beneath everything the window manager shows; it logs its presses.
+    // A window of one colour at the bottom of the stack, beneath everything
+    // the window manager shows; it logs its presses. Override-redirect and
+    // lowered, unless the backdrops are desktop windows (SetDesktopBackdrops):
+    // then managed, of the desktop type, which the window manager keeps
+    // beneath the others, and waited for where it was put.
     Window Backdrop(Rect rootRect, std::uint32_t rgb);
+    void SetDesktopBackdrops(bool on) { desktopBackdrops_ = on; }
     // The pixels of r in a drawable of the screen's depth (the root's
     // are the screen's), and a picture put into one at its corner.
     Picture GrabFrom(Drawable d, Rect r);
@@ -189,6 +193,7 @@ private:
     Program* watched_ = nullptr;
     std::deque<XEvent> events_;
     std::vector<Window> backdrops_;
+    bool desktopBackdrops_ = false;
     Atom watchedFromBirth_ = 0;
     std::vector<std::pair<Window, std::vector<long>>> birthValues_;
 };

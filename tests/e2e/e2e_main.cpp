@@ -53,6 +53,7 @@ struct CommandLine {
     std::string monitors;
     bool wm = false;
     bool compositor = false;
+    bool desktopBackdrops = false;
 };
 
 // False, with the reason printed, for a command line that cannot be run.
@@ -67,6 +68,8 @@ bool Parse(int argc, char** argv, CommandLine& line) {
         else if (arg == "--monitors") line.monitors = value, ++i;
         else if (arg == "--wm") line.wm = true;
         else if (arg == "--compositor") line.compositor = true;
+        else if (arg == "--desktop-backdrops")
+            line.desktopBackdrops = true;
         else if (arg == "--expect-start") {
             const auto n = Numbers(value);
             if (n.size() != 2) return std::fprintf(stderr, "--expect-start takes X,Y\n"), false;
@@ -106,6 +109,7 @@ int RunHarness(int argc, char** argv, const CaseTable& cases) {
                 screen.emplace();
                 if (line.wm) screen->WaitForWindowManager();
                 if (line.compositor) screen->WaitForCompositor();
+                screen->SetDesktopBackdrops(line.desktopBackdrops);
                 if (!line.monitors.empty()) SetMonitors(*screen, line.monitors);
             }
             if (screen) screen->ParkPointer();

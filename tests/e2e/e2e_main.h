@@ -8,6 +8,9 @@
 //   --expect-start X,Y      start position, measured from the primary monitor
 //   --expect-class a,b      WM_CLASS instance and class, when the build sets them
 //   --wm, --compositor      wait for the session's window manager, compositor
+//   --desktop-backdrops     the backdrops under the ruler are desktop windows,
+//                           for window managers that stack override-redirect
+//                           windows above their own
 //   --screenshot FILE.ppm   where the screenshot case writes the screen
 //   --monitors LAYOUT       e.g. 1920x1080+0+0,1920x1080+1920+0* (* = primary),
 //                           set through RandR before the program starts
