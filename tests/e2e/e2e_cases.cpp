@@ -7,8 +7,8 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -26,7 +26,8 @@ void StartPosition(Desktop* screen, const Options& options) {
     RulerRun run(*screen, options);
     const Point origin = PrimaryOrigin(*screen);
     const Point expected = Plus(origin, options.expectStart->x, options.expectStart->y);
-    std::printf("  start to viewable: %lld ms\n", static_cast<long long>(run.startToViewable.count()));
+    std::printf("  start to viewable: %lld ms\n",
+                static_cast<long long>(run.startToViewable.count()));
     Expect(run.Pos() == expected, "started at " + Show(run.Pos()) + ", expected " + Show(expected) +
                                       " (primary monitor at " + Show(origin) + ")");
 }
@@ -55,7 +56,8 @@ void Identity(Desktop* screen, const Options& options) {
 
     const std::vector<long> icon = s.Cardinals(run.window, "_NET_WM_ICON");
     std::vector<std::pair<long, long>> sizes;
-    for (std::size_t at = 0; at + 2 <= icon.size(); at += 2 + static_cast<std::size_t>(icon[at] * icon[at + 1]))
+    for (std::size_t at = 0; at + 2 <= icon.size();
+         at += 2 + static_cast<std::size_t>(icon[at] * icon[at + 1]))
         sizes.emplace_back(icon[at], icon[at + 1]);
     Expect(std::count(sizes.begin(), sizes.end(), std::pair<long, long>{16, 16}) == 1 &&
                std::count(sizes.begin(), sizes.end(), std::pair<long, long>{32, 32}) == 1,
@@ -66,8 +68,8 @@ void Identity(Desktop* screen, const Options& options) {
     int entries = 0;
     for (Window client : s.Windows(s.Root(), "_NET_CLIENT_LIST")) {
         const auto pid = s.Cardinals(client, "_NET_WM_PID");
-        if (pid.empty() || pid[0] != run.program.Pid() || s.HasState(client, "_NET_WM_STATE_SKIP_TASKBAR") ||
-            s.TransientFor(client) != 0)
+        if (pid.empty() || pid[0] != run.program.Pid() ||
+            s.HasState(client, "_NET_WM_STATE_SKIP_TASKBAR") || s.TransientFor(client) != 0)
             continue;
         ++entries;
         Expect(s.Name(client) == "UlmekRuler", "a taskbar entry is named " + s.Name(client));
@@ -89,7 +91,8 @@ void Opacity(Desktop* screen, const Options& options) {
     const auto birth = screen->ValueAtBirth(run.window);
     Expect(birth.has_value(), "the harness did not see the ruler's window made");
     const auto step = [](unsigned long value) { return value / (8 * 0x01010101UL); };
-    const unsigned long atBirth = birth->empty() ? 0 : static_cast<unsigned long>((*birth)[0]) & 0xFFFFFFFFUL;
+    const unsigned long atBirth =
+        birth->empty() ? 0 : static_cast<unsigned long>((*birth)[0]) & 0xFFFFFFFFUL;
     Expect(atBirth % (8 * 0x01010101UL) == 0 && atBirth <= kOpaque216,
            "the opacity was " + std::to_string(atBirth) + " when the window was made");
     // Unset at birth, the first change sets it to 0 before the first map;
@@ -106,7 +109,8 @@ void Opacity(Desktop* screen, const Options& options) {
     auto collect = [&] {
         auto& events = screen->Events();
         for (auto e = events.begin(); e != events.end();)
-            if (e->type == PropertyNotify && e->xproperty.window == run.window && e->xproperty.atom == opacity) {
+            if (e->type == PropertyNotify && e->xproperty.window == run.window &&
+                e->xproperty.atom == opacity) {
                 values.push_back(current());
                 e = events.erase(e);
             } else {
@@ -116,28 +120,33 @@ void Opacity(Desktop* screen, const Options& options) {
     };
     auto seen = [&] {
         std::string text;
-        for (unsigned long v : values) text += " " + std::to_string(step(v) * 8);
-        return std::to_string(values.size()) + " changes seen, after " + std::to_string(step(atBirth) * 8) +
-               " at birth:" + text;
+        for (unsigned long v : values)
+            text += " " + std::to_string(step(v) * 8);
+        return std::to_string(values.size()) + " changes seen, after " +
+               std::to_string(step(atBirth) * 8) + " at birth:" + text;
     };
     try {
         screen->WaitUntil(collect, Ms(5000), "");
     } catch (const Failure& failure) {
-        throw Failure(std::string(failure.what()) + std::to_string(expected) + " changes of the opacity; " + seen());
+        throw Failure(std::string(failure.what()) + std::to_string(expected) +
+                      " changes of the opacity; " + seen());
     }
     for (std::size_t i = 0; i < values.size(); ++i) {
         // The i-th change (from 0) made the opacity this step, at least.
         const unsigned long made = birth->empty() ? 8 * i : step(atBirth) * 8 + 8 * (i + 1);
         Expect(values[i] % (8 * 0x01010101UL) == 0 && values[i] >= made * 0x01010101UL &&
                    values[i] <= kOpaque216,
-               "change " + std::to_string(i + 1) + " is not a step of 8 on the way to 216; " + seen());
+               "change " + std::to_string(i + 1) + " is not a step of 8 on the way to 216; " +
+                   seen());
     }
-    Expect(current() == kOpaque216, "the opacity is " + std::to_string(step(current()) * 8) + " after " +
-                                        std::to_string(expected) + " changes; " + seen());
+    Expect(current() == kOpaque216, "the opacity is " + std::to_string(step(current()) * 8) +
+                                        " after " + std::to_string(expected) + " changes; " +
+                                        seen());
     // And it stays. Ten of the fade's periods pass, then a key the ruler
     // must answer: a change the fade had made by then comes before it.
     const auto later = Clock::now() + Ms(100);
-    while (Clock::now() < later) screen->Pump(later);
+    while (Clock::now() < later)
+        screen->Pump(later);
     // (A move: at 216 the compositor blends the tick into what lies beneath.)
     run.WaitActive();
     const Point before = run.Pos();
@@ -165,14 +174,17 @@ std::string Mismatches(RulerRun& run, int tickLeft) {
             if (InLabelText(x, y)) continue;
             std::uint32_t expected = ruler.At(x, y);
             const bool onTick = x >= tickLeft && x < tickLeft + tick.width && y >= kTickTop;
-            if (onTick && tick.At(x - tickLeft, y - kTickTop) != kKey) expected = tick.At(x - tickLeft, y - kTickTop);
-            if (expected == kKey) expected = kBackdrop; // see-through
+            if (onTick && tick.At(x - tickLeft, y - kTickTop) != kKey)
+                expected = tick.At(x - tickLeft, y - kTickTop);
+            if (expected == kKey)
+                expected = kBackdrop; // see-through
             else if (blended)
                 expected = Blended(expected, kBackdrop);
             if (Matches(shown.At(x, y), expected, blended)) continue;
             if (++wrong <= 3) {
                 char text[96];
-                std::snprintf(text, sizeof text, " (%d,%d) is %06X not %06X;", x, y, shown.At(x, y), expected);
+                std::snprintf(text, sizeof text, " (%d,%d) is %06X not %06X;", x, y, shown.At(x, y),
+                              expected);
                 first += text;
             }
         }
@@ -196,7 +208,8 @@ void Pixels(Desktop* screen, const Options& options) {
 void ClickThrough(Desktop* screen, const Options& options) {
     RulerRun run(*screen, options);
     const Window backdrop = BackdropUnder(run);
-    screen->WaitUntil([&] { return Mismatches(run, kTickStart).empty(); }, Ms(3000), "the ruler drawn");
+    screen->WaitUntil([&] { return Mismatches(run, kTickStart).empty(); }, Ms(3000),
+                      "the ruler drawn");
     // A press on the bar must not reach the window beneath: the next press
     // the backdrop sees is the band's, which comes after it. (The right
     // button: a left press on the bar would begin a drag.)
@@ -204,7 +217,8 @@ void ClickThrough(Desktop* screen, const Options& options) {
     screen->Click(bar, 3);
     screen->Click(band);
     Point got = WaitBackdropPress(*screen, backdrop, "a click on the band");
-    Expect(got == band, "the window beneath got a press at " + Show(got) + ", not the band's " + Show(band));
+    Expect(got == band,
+           "the window beneath got a press at " + Show(got) + ", not the band's " + Show(band));
     // The tick's cut corner and the tab's rounded corner are see-through.
     for (Point client : {Point{kTickStart + 15, kTickTop + 1}, Point{0, 63}}) {
         const Point at = run.At(client);
@@ -228,8 +242,9 @@ void ClickThrough(Desktop* screen, const Options& options) {
     for (Point client : {Point{kTickStart + 4, kTickTop + 8}, Point{moved + 15, kTickTop + 1}}) {
         const Point at = run.At(client);
         screen->Click(at, 3);
-        got = WaitBackdropPress(*screen, backdrop, "a click at " + Show(client) + " with the tick at " +
-                                                       std::to_string(moved));
+        got = WaitBackdropPress(*screen, backdrop,
+                                "a click at " + Show(client) + " with the tick at " +
+                                    std::to_string(moved));
         Expect(got == at, "press at " + Show(got) + " for the see-through pixel " + Show(client) +
                               " with the tick at " + std::to_string(moved));
     }
@@ -263,10 +278,12 @@ void Keys(Desktop* screen, const Options& options) {
     run.ExpectReadout("60 px", "Shift+Ctrl+Right");
     // Ten single steps back and forth read exactly as at start and as after
     // the one step of ten: the readout follows the tick, not the keys.
-    for (int i = 0; i < 10; ++i) s.Chord({XK_Control_R}, XK_Left);
+    for (int i = 0; i < 10; ++i)
+        s.Chord({XK_Control_R}, XK_Left);
     run.WaitTick(66, "ten Ctrl+Left");
     run.ExpectReadout("50 px", "ten Ctrl+Left");
-    for (int i = 0; i < 10; ++i) s.Chord({XK_Control_L}, XK_Right);
+    for (int i = 0; i < 10; ++i)
+        s.Chord({XK_Control_L}, XK_Right);
     run.WaitTick(76, "ten Ctrl+Right");
     run.ExpectReadout("60 px", "ten Ctrl+Right");
 
@@ -279,11 +296,16 @@ void Keys(Desktop* screen, const Options& options) {
         const char* name;
     };
     const Move moves[] = {
-        {{}, XK_Right, {1, 0}, "Right"},          {{XK_Shift_L}, XK_Right, {10, 0}, "Shift+Right"},
-        {{}, XK_Down, {0, 1}, "Down"},            {{XK_Shift_R}, XK_Up, {0, -10}, "Shift+Up"},
-        {{}, XK_Left, {-1, 0}, "Left"},           {{XK_Alt_L}, XK_Left, {-1, 0}, "Alt+Left"},
-        {{}, XK_Tab, {0, 0}, "Tab"},              {{XK_Shift_L}, XK_Tab, {0, 0}, "Shift+Tab"},
-        {{XK_Shift_L}, XK_Left, {-10, 0}, "Shift+Left"}, {{}, XK_Up, {0, -1}, "Up"},
+        {{}, XK_Right, {1, 0}, "Right"},
+        {{XK_Shift_L}, XK_Right, {10, 0}, "Shift+Right"},
+        {{}, XK_Down, {0, 1}, "Down"},
+        {{XK_Shift_R}, XK_Up, {0, -10}, "Shift+Up"},
+        {{}, XK_Left, {-1, 0}, "Left"},
+        {{XK_Alt_L}, XK_Left, {-1, 0}, "Alt+Left"},
+        {{}, XK_Tab, {0, 0}, "Tab"},
+        {{XK_Shift_L}, XK_Tab, {0, 0}, "Shift+Tab"},
+        {{XK_Shift_L}, XK_Left, {-10, 0}, "Shift+Left"},
+        {{}, XK_Up, {0, -1}, "Up"},
     };
     // The window moves wait for the start's fade to end. Under Wine each of
     // its steps sends the window manager the window's whole geometry again,
@@ -293,7 +315,8 @@ void Keys(Desktop* screen, const Options& options) {
     // the place the window is back at (docs/windows.md, "Late confirmations
     // of moves"). The opacity property shows the fade's last step, or where
     // a compositor runs, the window's own alpha.
-    s.WaitUntil([&] { return FadeEnded(run); }, Ms(3000), "the fade to reach 216 before the window moves");
+    s.WaitUntil([&] { return FadeEnded(run); }, Ms(3000),
+                "the fade to reach 216 before the window moves");
     Point expected = run.Pos();
     for (const Move& move : moves) {
         s.Chord(move.modifiers, move.key);
@@ -380,16 +403,19 @@ DragHold BeginDrag(RulerRun& run, Point grip) {
     std::optional<Point> from;
     Point seen;
     try {
-        s.WaitUntil([&] {
-            seen = run.Pos();
-            for (Point candidate : path)
-                if (seen.x == start.x + probe.x - candidate.x) from = Point{candidate.x, probe.y - (seen.y - start.y)};
-            return from.has_value();
-        }, Ms(3000), "");
+        s.WaitUntil(
+            [&] {
+                seen = run.Pos();
+                for (Point candidate : path)
+                    if (seen.x == start.x + probe.x - candidate.x)
+                        from = Point{candidate.x, probe.y - (seen.y - start.y)};
+                return from.has_value();
+            },
+            Ms(3000), "");
     } catch (const Failure& failure) {
-        throw Failure(std::string(failure.what()) + "the window to follow the pointer to " + Show(probe) +
-                      " from one of the places it crept through, " + Show(grip) + " on; it is at " + Show(seen) +
-                      ", from " + Show(start));
+        throw Failure(std::string(failure.what()) + "the window to follow the pointer to " +
+                      Show(probe) + " from one of the places it crept through, " + Show(grip) +
+                      " on; it is at " + Show(seen) + ", from " + Show(start));
     }
     return {*from, probe};
 }
@@ -406,7 +432,8 @@ void Drag(Desktop* screen, const Options& options) {
     Expect(hold.from.y == grip.y, "the move took over " + std::to_string(hold.from.y - grip.y) +
                                       " pixels below the press");
     const Point travel{120, -70};
-    for (int step = 1; step <= 4; ++step) s.MoveTo(Plus(hold.pointer, travel.x * step / 4, travel.y * step / 4));
+    for (int step = 1; step <= 4; ++step)
+        s.MoveTo(Plus(hold.pointer, travel.x * step / 4, travel.y * step / 4));
     s.Button(1, false);
     const Point end = Plus(hold.pointer, travel.x, travel.y);
     // Exactly where the pointer's travel from where the move took over puts it.
@@ -420,7 +447,8 @@ void Drag(Desktop* screen, const Options& options) {
     // Released: the pointer moves on alone, and the keys go on from here
     // once the move has let go of the keyboard.
     s.MoveTo(Plus(end, 150, 0));
-    s.WaitUntilPolled([&] { return s.KeyboardFree(); }, Ms(3000), Ms(10), "the move to let go of the keyboard");
+    s.WaitUntilPolled([&] { return s.KeyboardFree(); }, Ms(3000), Ms(10),
+                      "the move to let go of the keyboard");
     s.Chord({}, XK_Right);
     run.WaitPos(Plus(dropped, 1, 0), "Right after the drag");
     Expect(run.Pos() == Plus(dropped, 1, 0), "the window moved on alone after the drag");
@@ -483,7 +511,8 @@ void InfoBox(Desktop* screen, const Options& options) {
              const Point client = sc.RootPos(b.window), size = sc.SizeOf(b.window);
              sc.Click({client.x + size.x / 2, client.y + size.y - 25});
          }},
-        {"the window manager's close", [](Desktop& sc, const Box& b) { sc.CloseByWindowManager(b.window); }},
+        {"the window manager's close",
+         [](Desktop& sc, const Box& b) { sc.CloseByWindowManager(b.window); }},
     };
     for (const Way& way : ways) {
         box = OpenInfoBox(run);
@@ -505,7 +534,8 @@ void InfoBoxAtTop(Desktop* screen, const Options& options) {
     MoveByKeys(run, {run.Pos().x, origin.y});
     Box box = OpenInfoBox(run);
     ExpectPlacedOnRuler(run, box);
-    Expect(box.outer.y == origin.y, "the box's top is not at the primary monitor's top, " + std::to_string(origin.y));
+    Expect(box.outer.y == origin.y,
+           "the box's top is not at the primary monitor's top, " + std::to_string(origin.y));
     s.Chord({}, XK_Return);
     ExpectBackOnTop(run, box.window, "Enter");
 }
@@ -523,8 +553,12 @@ void InfoBoxPastPrimaryEdges(Desktop* screen, const Options& options) {
     MoveByKeys(run, {left ? origin.x - 300 : origin.x + 10, above ? origin.y - 30 : origin.y + 10});
     Box box = OpenInfoBox(run);
     ExpectPlacedOnRuler(run, box);
-    if (left) Expect(box.outer.x == origin.x, "the box's left is not the primary monitor's, " + std::to_string(origin.x));
-    if (above) Expect(box.outer.y == origin.y, "the box's top is not the primary monitor's, " + std::to_string(origin.y));
+    if (left)
+        Expect(box.outer.x == origin.x,
+               "the box's left is not the primary monitor's, " + std::to_string(origin.x));
+    if (above)
+        Expect(box.outer.y == origin.y,
+               "the box's top is not the primary monitor's, " + std::to_string(origin.y));
     s.Chord({}, XK_Escape);
     ExpectBackOnTop(run, box.window, "Esc");
 }
@@ -540,8 +574,10 @@ void MinimiseRestore(Desktop* screen, const Options& options) {
     s.WaitUntil([&] { return !s.Viewable(run.window); }, Ms(3000), "the ruler to be minimised");
     s.RestoreByTaskbar(run.window);
     s.WaitUntil([&] { return s.Viewable(run.window); }, Ms(3000), "the ruler to come back");
-    Expect(run.Pos() == before, "restored at " + Show(run.Pos()) + ", not where it was, " + Show(before));
-    s.WaitUntil([&] { return s.HasState(run.window, "_NET_WM_STATE_ABOVE"); }, Ms(3000), "the above state");
+    Expect(run.Pos() == before,
+           "restored at " + Show(run.Pos()) + ", not where it was, " + Show(before));
+    s.WaitUntil([&] { return s.HasState(run.window, "_NET_WM_STATE_ABOVE"); }, Ms(3000),
+                "the above state");
     run.WaitActive();
     s.Chord({}, XK_Down);
     run.WaitPos(Plus(before, 0, 1), "Down after the restore");
@@ -587,7 +623,8 @@ void PaintDesktop(Desktop& s) {
     for (int y = 0; y < size.y; ++y)
         for (int x = 0; x < size.x; ++x) {
             const bool grid = x % 40 == 0 || y % 40 == 0;
-            const std::uint32_t r = 40 + 60 * y / size.y, g = 70 + 50 * x / size.x, b = 110 + 60 * y / size.y;
+            const std::uint32_t r = 40 + 60 * y / size.y, g = 70 + 50 * x / size.x,
+                                b = 110 + 60 * y / size.y;
             desk.pixels.push_back(grid ? 0xD0D8E0 : (r << 16 | g << 8 | b));
         }
     s.Wallpaper(desk);
@@ -602,7 +639,6 @@ void Screenshot(Desktop* screen, const Options& options) {
     screen->WritePpm(options.screenshot);
     std::printf("  screenshot: %s\n", options.screenshot.c_str());
 }
-
 
 // --- the system has the last word --------------------------------------------
 
@@ -647,10 +683,12 @@ void WindowManagerReplaced(Desktop* screen, const Options& options) {
                 "the new window manager");
     // Taken on: in a frame of the new manager's, shown.
     const auto ended = [&] { return run.program.ExitCode().has_value(); };
-    s.WaitUntil([&] {
-        const Window now = ended() ? 0 : frame();
-        return ended() || (now != s.Root() && now != oldFrame && s.Viewable(run.window));
-    }, Ms(5000), "the new window manager to take the ruler on");
+    s.WaitUntil(
+        [&] {
+            const Window now = ended() ? 0 : frame();
+            return ended() || (now != s.Root() && now != oldFrame && s.Viewable(run.window));
+        },
+        Ms(5000), "the new window manager to take the ruler on");
     if (ended())
         Expect(false, "the ruler ended with its window manager (" +
                           std::to_string(*run.program.ExitCode()) + "): " + run.program.Stderr());
@@ -729,7 +767,8 @@ void DragBack(Desktop* screen, const Options& options) {
     }
     s.Button(1, false);
     run.WaitPos(end, "the drag that doubled back");
-    s.WaitUntilPolled([&] { return s.KeyboardFree(); }, Ms(3000), Ms(10), "the move to let go of the keyboard");
+    s.WaitUntilPolled([&] { return s.KeyboardFree(); }, Ms(3000), Ms(10),
+                      "the move to let go of the keyboard");
     s.Chord({}, XK_Right);
     run.WaitPos(Plus(end, 1, 0), "Right after the drag that doubled back");
 }
@@ -754,9 +793,11 @@ class TipWatch {
     void Take() {
         auto& events = run_.screen.Events();
         for (auto e = events.begin(); e != events.end();) {
-            const bool map = e->type == MapNotify && e->xmap.event == run_.screen.Root() && e->xmap.override_redirect;
+            const bool map = e->type == MapNotify && e->xmap.event == run_.screen.Root() &&
+                             e->xmap.override_redirect;
             const bool unmap = e->type == UnmapNotify && e->xunmap.event == run_.screen.Root();
-            const bool known = unmap && std::find(tips_.begin(), tips_.end(), e->xunmap.window) != tips_.end();
+            const bool known =
+                unmap && std::find(tips_.begin(), tips_.end(), e->xunmap.window) != tips_.end();
             if (map && !IsBackdrop(e->xmap.window)) {
                 tips_.push_back(e->xmap.window);
                 log_.push_back({true, e->xmap.window, Clock::now()});
@@ -780,8 +821,8 @@ class TipWatch {
     // The next notification after the first `after` ones, shown or hidden.
     TipEvent Wait(std::size_t after, bool shown, Ms timeout, const std::string& what) {
         run_.screen.WaitUntil([&] { return Count() > after; }, timeout, "the tooltip " + what);
-        Expect(log_[after].shown == shown,
-               std::string("the tooltip was ") + (shown ? "hidden" : "shown") + " instead: " + what);
+        Expect(log_[after].shown == shown, std::string("the tooltip was ") +
+                                               (shown ? "hidden" : "shown") + " instead: " + what);
         return log_[after];
     }
     // Where its outer corner is, on the root.
@@ -837,12 +878,14 @@ void Tooltips(Desktop* screen, const Options& options) {
     std::size_t n = tips.Count();
     Clock::time_point rested = restOnLogo(logo);
     TipEvent shown = tips.Wait(n, true, Ms(500 + kSlack), "to show on the logo");
-    Expect(Since(rested, shown.at) >= 500, "shown " + std::to_string(Since(rested, shown.at)) + " ms after the rest");
+    Expect(Since(rested, shown.at) >= 500,
+           "shown " + std::to_string(Since(rested, shown.at)) + " ms after the rest");
     const Point place = tips.Place(shown.window);
-    Expect(place == Plus(logo, 0, 20), "the tooltip at " + Show(place) + " for the pointer at " + Show(logo));
+    Expect(place == Plus(logo, 0, 20),
+           "the tooltip at " + Show(place) + " for the pointer at " + Show(logo));
     TipEvent hidden = tips.Wait(n + 1, false, Ms(2500 + kSlack), "to hide on its own");
-    Expect(Since(rested, hidden.at) >= 3000,
-           "hidden " + std::to_string(Since(rested, hidden.at)) + " ms after the rest, not 500 + 2500");
+    Expect(Since(rested, hidden.at) >= 3000, "hidden " + std::to_string(Since(rested, hidden.at)) +
+                                                 " ms after the rest, not 500 + 2500");
 
     // Moving restarts the wait: five moves 100 ms apart over the logo, then
     // rest. Shown no sooner than 500 ms after the last.
@@ -850,9 +893,11 @@ void Tooltips(Desktop* screen, const Options& options) {
     Clock::time_point last = restOnLogo(logo);
     for (int i = 1; i <= 5; ++i) {
         const auto next = last + Ms(100);
-        while (Clock::now() < next) s.Pump(next);
+        while (Clock::now() < next)
+            s.Pump(next);
         Expect(tips.Count() == n, "a tooltip showed while the pointer kept moving, " +
-                                      std::to_string(Since(last, Clock::now())) + " ms after a move");
+                                      std::to_string(Since(last, Clock::now())) +
+                                      " ms after a move");
         s.MoveTo(Plus(logo, i, 0));
         s.Sync();
         last = Clock::now();
@@ -860,7 +905,8 @@ void Tooltips(Desktop* screen, const Options& options) {
     shown = tips.Wait(n, true, Ms(500 + kSlack), "to show after the moves");
     Expect(Since(last, shown.at) >= 500,
            "shown " + std::to_string(Since(last, shown.at)) + " ms after the last move, not 500");
-    Expect(tips.Place(shown.window) == Plus(logo, 5, 20), "the tooltip is not below where the pointer rests");
+    Expect(tips.Place(shown.window) == Plus(logo, 5, 20),
+           "the tooltip is not below where the pointer rests");
 
     // Leaving, a key, a button press each hide it at once, long before its
     // 2500 ms are up.
@@ -883,21 +929,25 @@ void Tooltips(Desktop* screen, const Options& options) {
         tips.Wait(n, true, Ms(500 + kSlack), std::string("to show before ") + hide.name);
         const auto sent = Clock::now();
         hide.input();
-        const TipEvent gone = tips.Wait(n + 1, false, Ms(kSlack), std::string("to hide on ") + hide.name);
-        Expect(Since(sent, gone.at) < 1500, std::string("not hidden at once by ") + hide.name + " but " +
-                                                std::to_string(Since(sent, gone.at)) + " ms later");
+        const TipEvent gone =
+            tips.Wait(n + 1, false, Ms(kSlack), std::string("to hide on ") + hide.name);
+        Expect(Since(sent, gone.at) < 1500, std::string("not hidden at once by ") + hide.name +
+                                                " but " + std::to_string(Since(sent, gone.at)) +
+                                                " ms later");
     }
 
     // None while the info box is up, resting on the logo beside the box.
     Box box = OpenInfoBox(run);
     n = tips.Count();
     Point free = logo;
-    for (int x = 10; x < 130 && box.outer.Contains(free); x += 10) free = run.At({x, 20});
+    for (int x = 10; x < 130 && box.outer.Contains(free); x += 10)
+        free = run.At({x, 20});
     Expect(!box.outer.Contains(free), "the box covers the logo");
     s.MoveTo(bar);
     s.MoveTo(free);
     const auto quiet = Clock::now() + Ms(500 + 1000);
-    while (Clock::now() < quiet) s.Pump(quiet);
+    while (Clock::now() < quiet)
+        s.Pump(quiet);
     s.Chord({}, XK_Escape);
     ExpectBackOnTop(run, box.window, "Esc");
     // The same rest, now that the box is gone, shows it: had one shown
@@ -913,11 +963,13 @@ void Tooltips(Desktop* screen, const Options& options) {
 // thread that sleeps in poll() gains none, however busy the machine is;
 // every wake-up, by a timer or anything else, adds one when it sleeps again.
 long ContextSwitches(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/status");
+    std::ifstream status("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) +
+                         "/status");
     long total = 0;
     std::string line;
     while (std::getline(status, line))
-        if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0 ||
+            line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
             total += std::stol(line.substr(line.find(':') + 1));
     return total;
 }
@@ -938,12 +990,15 @@ void Idle(Desktop* screen, const Options& options) {
     s.Events().clear();
     const long before = ContextSwitches(run.program.Pid());
     const auto end = Clock::now() + Ms(3000);
-    while (Clock::now() < end) s.Pump(end);
+    while (Clock::now() < end)
+        s.Pump(end);
     const long woke = ContextSwitches(run.program.Pid()) - before;
     std::size_t aboutRuler = 0;
-    for (const XEvent& e : s.Events()) aboutRuler += e.xany.window == run.window;
+    for (const XEvent& e : s.Events())
+        aboutRuler += e.xany.window == run.window;
     std::printf("  wake-ups in 3 s of idling: %ld\n", woke);
-    Expect(woke == 0, std::to_string(woke) + " wake-ups in 3 s of idling (" + std::to_string(aboutRuler) +
+    Expect(woke == 0, std::to_string(woke) + " wake-ups in 3 s of idling (" +
+                          std::to_string(aboutRuler) +
                           " events about the ruler's window seen meanwhile)");
     Expect(!run.program.ExitCode().has_value(), "the program ended while idling");
 }

@@ -23,7 +23,9 @@ extern char** environ;
 
 namespace e2e {
 
-std::string Show(Point p) { return "(" + std::to_string(p.x) + ", " + std::to_string(p.y) + ")"; }
+std::string Show(Point p) {
+    return "(" + std::to_string(p.x) + ", " + std::to_string(p.y) + ")";
+}
 
 // --- pictures -------------------------------------------------------------
 
@@ -35,11 +37,13 @@ Picture ReadBmp(const std::string& path) {
         return static_cast<std::uint32_t>(bytes.at(at) | bytes.at(at + 1) << 8 |
                                           bytes.at(at + 2) << 16 | bytes.at(at + 3) << 24);
     };
-    if (bytes.size() < 54 || bytes[0] != 'B' || bytes[1] != 'M') throw Failure("not a bitmap: " + path);
+    if (bytes.size() < 54 || bytes[0] != 'B' || bytes[1] != 'M')
+        throw Failure("not a bitmap: " + path);
     const std::uint32_t offset = u32(10);
     const int width = static_cast<int>(u32(18));
     const int height = static_cast<int>(u32(22));
-    if (bytes.at(28) != 24 || u32(30) != 0) throw Failure("not an uncompressed 24-bit bitmap: " + path);
+    if (bytes.at(28) != 24 || u32(30) != 0)
+        throw Failure("not an uncompressed 24-bit bitmap: " + path);
     const std::size_t stride = (static_cast<std::size_t>(width) * 3 + 3) & ~std::size_t{3};
     Picture picture{width, height, {}};
     for (int y = 0; y < height; ++y) {
@@ -47,7 +51,8 @@ Picture ReadBmp(const std::string& path) {
         for (int x = 0; x < width; ++x) {
             const std::size_t at = row + static_cast<std::size_t>(x) * 3;
             picture.pixels.push_back(static_cast<std::uint32_t>(bytes.at(at + 2)) << 16 |
-                                     static_cast<std::uint32_t>(bytes.at(at + 1)) << 8 | bytes.at(at));
+                                     static_cast<std::uint32_t>(bytes.at(at + 1)) << 8 |
+                                     bytes.at(at));
         }
     }
     return picture;
@@ -55,7 +60,8 @@ Picture ReadBmp(const std::string& path) {
 
 // --- the program under test -----------------------------------------------
 
-Program::Program(const std::vector<std::string>& command, const std::vector<std::string>& extraEnv) {
+Program::Program(const std::vector<std::string>& command,
+                 const std::vector<std::string>& extraEnv) {
     int pipeFds[2];
     if (pipe2(pipeFds, O_CLOEXEC) != 0) throw Failure("pipe failed");
     posix_spawn_file_actions_t actions;
@@ -71,9 +77,11 @@ Program::Program(const std::vector<std::string>& command, const std::vector<std:
     }
     envStrings.insert(envStrings.end(), extraEnv.begin(), extraEnv.end());
     std::vector<char*> argv, envp;
-    for (const std::string& arg : command) argv.push_back(const_cast<char*>(arg.c_str()));
+    for (const std::string& arg : command)
+        argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
-    for (const std::string& entry : envStrings) envp.push_back(const_cast<char*>(entry.c_str()));
+    for (const std::string& entry : envStrings)
+        envp.push_back(const_cast<char*>(entry.c_str()));
     envp.push_back(nullptr);
     started_ = Clock::now();
     const int rc = posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
@@ -105,7 +113,8 @@ std::string Program::Stderr() {
     // Only called once the process has ended, so reading cannot block.
     char buffer[4096];
     ssize_t n;
-    while ((n = read(stderrFd_, buffer, sizeof buffer)) > 0) stderr_.append(buffer, static_cast<std::size_t>(n));
+    while ((n = read(stderrFd_, buffer, sizeof buffer)) > 0)
+        stderr_.append(buffer, static_cast<std::size_t>(n));
     return stderr_;
 }
 
@@ -115,7 +124,9 @@ namespace {
 
 // Windows come and go while the harness looks at them; a query on one that
 // just went is no failure of the case.
-int IgnoreVanishedWindows(Display*, XErrorEvent*) { return 0; }
+int IgnoreVanishedWindows(Display*, XErrorEvent*) {
+    return 0;
+}
 
 } // namespace
 
@@ -124,7 +135,8 @@ Desktop::Desktop() : dpy_(XOpenDisplay(nullptr)), root_(0) {
     if (dpy_ == nullptr) throw Failure("the harness cannot open the X display");
     root_ = DefaultRootWindow(dpy_);
     int base = 0, error = 0, major = 0, minor = 0;
-    if (!XTestQueryExtension(dpy_, &base, &error, &major, &minor)) throw Failure("no XTEST extension");
+    if (!XTestQueryExtension(dpy_, &base, &error, &major, &minor))
+        throw Failure("no XTEST extension");
     if (XDamageQueryExtension(dpy_, &damageEvent_, &error))
         damage_ = XDamageCreate(dpy_, root_, XDamageReportNonEmpty);
     XSelectInput(dpy_, root_, SubstructureNotifyMask | PropertyChangeMask);
@@ -143,9 +155,13 @@ Desktop::~Desktop() {
     XCloseDisplay(dpy_);
 }
 
-Atom Desktop::AtomOf(const char* name) { return XInternAtom(dpy_, name, False); }
+Atom Desktop::AtomOf(const char* name) {
+    return XInternAtom(dpy_, name, False);
+}
 
-Point Desktop::Size() const { return {DisplayWidth(dpy_, 0), DisplayHeight(dpy_, 0)}; }
+Point Desktop::Size() const {
+    return {DisplayWidth(dpy_, 0), DisplayHeight(dpy_, 0)};
+}
 
 bool Desktop::Pump(Clock::time_point deadline) {
     XFlush(dpy_);
@@ -190,10 +206,11 @@ bool Desktop::Pump(Clock::time_point deadline) {
                 unsigned long count = 0, after = 0;
                 unsigned char* data = nullptr;
                 std::vector<long> value;
-                if (XGetWindowProperty(dpy_, w, watchedFromBirth_, 0, 1024, False, AnyPropertyType, &type,
-                                       &format, &count, &after, &data) == Success &&
+                if (XGetWindowProperty(dpy_, w, watchedFromBirth_, 0, 1024, False, AnyPropertyType,
+                                       &type, &format, &count, &after, &data) == Success &&
                     data != nullptr && format == 32)
-                    value.assign(reinterpret_cast<const long*>(data), reinterpret_cast<const long*>(data) + count);
+                    value.assign(reinterpret_cast<const long*>(data),
+                                 reinterpret_cast<const long*>(data) + count);
                 if (data != nullptr) XFree(data);
                 XUngrabServer(dpy_);
                 XFlush(dpy_);
@@ -211,10 +228,13 @@ void Desktop::WaitForQuiet(Ms quiet, Ms timeout) {
         if (Clock::now() >= deadline) throw Failure("the screen did not settle");
 }
 
-void Desktop::WaitUntil(const std::function<bool()>& condition, Ms timeout, const std::string& what) {
+void Desktop::WaitUntil(const std::function<bool()>& condition, Ms timeout,
+                        const std::string& what) {
     const auto deadline = Clock::now() + timeout;
     while (!condition()) {
-        if (Clock::now() >= deadline) throw Failure("timed out after " + std::to_string(timeout.count()) + " ms waiting for " + what);
+        if (Clock::now() >= deadline)
+            throw Failure("timed out after " + std::to_string(timeout.count()) +
+                          " ms waiting for " + what);
         Pump(deadline);
     }
 }
@@ -223,13 +243,16 @@ void Desktop::WaitUntilPolled(const std::function<bool()>& condition, Ms timeout
                               const std::string& what) {
     const auto deadline = Clock::now() + timeout;
     while (!condition()) {
-        if (Clock::now() >= deadline) throw Failure("timed out after " + std::to_string(timeout.count()) + " ms waiting for " + what);
+        if (Clock::now() >= deadline)
+            throw Failure("timed out after " + std::to_string(timeout.count()) +
+                          " ms waiting for " + what);
         Pump(std::min(deadline, Clock::now() + step));
     }
 }
 
 bool Desktop::KeyboardFree() {
-    if (XGrabKeyboard(dpy_, root_, False, GrabModeAsync, GrabModeAsync, CurrentTime) != GrabSuccess) return false;
+    if (XGrabKeyboard(dpy_, root_, False, GrabModeAsync, GrabModeAsync, CurrentTime) != GrabSuccess)
+        return false;
     XUngrabKeyboard(dpy_, CurrentTime);
     XSync(dpy_, False);
     return true;
@@ -241,8 +264,9 @@ std::string Desktop::Name(Window w) {
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
     std::string name;
-    if (XGetWindowProperty(dpy_, w, AtomOf("_NET_WM_NAME"), 0, 1024, False, AtomOf("UTF8_STRING"), &type,
-                           &format, &count, &after, &data) == Success && data != nullptr && count > 0)
+    if (XGetWindowProperty(dpy_, w, AtomOf("_NET_WM_NAME"), 0, 1024, False, AtomOf("UTF8_STRING"),
+                           &type, &format, &count, &after, &data) == Success &&
+        data != nullptr && count > 0)
         name.assign(reinterpret_cast<char*>(data), count);
     if (data != nullptr) XFree(data);
     if (!name.empty()) return name;
@@ -260,8 +284,9 @@ std::vector<long> Desktop::Cardinals(Window w, const char* property) {
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
     std::vector<long> values;
-    if (XGetWindowProperty(dpy_, w, AtomOf(property), 0, 1 << 20, False, AnyPropertyType, &type, &format,
-                           &count, &after, &data) == Success && data != nullptr && format == 32) {
+    if (XGetWindowProperty(dpy_, w, AtomOf(property), 0, 1 << 20, False, AnyPropertyType, &type,
+                           &format, &count, &after, &data) == Success &&
+        data != nullptr && format == 32) {
         const long* longs = reinterpret_cast<const long*>(data);
         values.assign(longs, longs + count);
     }
@@ -271,7 +296,8 @@ std::vector<long> Desktop::Cardinals(Window w, const char* property) {
 
 std::vector<Window> Desktop::Windows(Window w, const char* property) {
     std::vector<Window> windows;
-    for (long v : Cardinals(w, property)) windows.push_back(static_cast<Window>(v));
+    for (long v : Cardinals(w, property))
+        windows.push_back(static_cast<Window>(v));
     return windows;
 }
 
@@ -295,13 +321,19 @@ Point Desktop::SizeOf(Window w) {
 
 std::vector<long> Desktop::FrameExtents(Window w) {
     std::vector<long> extents;
-    WaitUntil([&] { return (extents = Cardinals(w, "_NET_FRAME_EXTENTS")).size() == 4 || !WindowManagerRunning(); },
-              Ms(3000), "the window manager's frame extents of window " + std::to_string(w));
+    WaitUntil(
+        [&] {
+            return (extents = Cardinals(w, "_NET_FRAME_EXTENTS")).size() == 4 ||
+                   !WindowManagerRunning();
+        },
+        Ms(3000), "the window manager's frame extents of window " + std::to_string(w));
     if (extents.size() != 4) extents = {0, 0, 0, 0};
     return extents;
 }
 
-void Desktop::WatchFromBirth(const char* property) { watchedFromBirth_ = AtomOf(property); }
+void Desktop::WatchFromBirth(const char* property) {
+    watchedFromBirth_ = AtomOf(property);
+}
 
 std::optional<std::vector<long>> Desktop::ValueAtBirth(Window w) {
     for (const auto& [window, value] : birthValues_)
@@ -347,8 +379,9 @@ std::string Desktop::Describe() {
             if (!name.empty()) {
                 const auto pid = Cardinals(children[i], "_NET_WM_PID");
                 const Point size = SizeOf(children[i]);
-                text += " \"" + name + "\" pid " + (pid.empty() ? "-" : std::to_string(pid[0])) + " " +
-                        std::to_string(size.x) + "x" + std::to_string(size.y) + " at " + Show(RootPos(children[i])) +
+                text += " \"" + name + "\" pid " + (pid.empty() ? "-" : std::to_string(pid[0])) +
+                        " " + std::to_string(size.x) + "x" + std::to_string(size.y) + " at " +
+                        Show(RootPos(children[i])) +
                         (Viewable(children[i]) ? " viewable;" : " not viewable;");
             }
             if (depth < 3) walk(children[i], depth + 1);
@@ -391,7 +424,9 @@ bool Desktop::HasState(Window w, const char* state) {
     return false;
 }
 
-void Desktop::Select(Window w, long mask) { XSelectInput(dpy_, w, mask); }
+void Desktop::Select(Window w, long mask) {
+    XSelectInput(dpy_, w, mask);
+}
 
 // A request about w to the window manager, its first two data fields in the
 // order the message type defines them.
@@ -402,17 +437,21 @@ void Desktop::SendToWindowManager(Window w, const char* type, std::initializer_l
     event.xclient.message_type = AtomOf(type);
     event.xclient.format = 32;
     int i = 0;
-    for (long value : data) event.xclient.data.l[i++] = value;
+    for (long value : data)
+        event.xclient.data.l[i++] = value;
     XSendEvent(dpy_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
     XFlush(dpy_);
 }
 
 // Time, then the source: 2, a pager or taskbar asks.
-void Desktop::CloseByWindowManager(Window w) { SendToWindowManager(w, "_NET_CLOSE_WINDOW", {CurrentTime, 2}); }
+void Desktop::CloseByWindowManager(Window w) {
+    SendToWindowManager(w, "_NET_CLOSE_WINDOW", {CurrentTime, 2});
+}
 
 // North-west gravity (1), x and y given (bits 8 and 9), from a pager (2).
 void Desktop::MoveByWindowManager(Window w, Point root) {
-    SendToWindowManager(w, "_NET_MOVERESIZE_WINDOW", {1 | 1 << 8 | 1 << 9 | 2 << 12, root.x, root.y});
+    SendToWindowManager(w, "_NET_MOVERESIZE_WINDOW",
+                        {1 | 1 << 8 | 1 << 9 | 2 << 12, root.x, root.y});
 }
 
 void Desktop::Minimise(Window w) {
@@ -421,11 +460,17 @@ void Desktop::Minimise(Window w) {
 }
 
 // The source first (2, a pager or taskbar asks), then the time.
-void Desktop::RestoreByTaskbar(Window w) { SendToWindowManager(w, "_NET_ACTIVE_WINDOW", {2, CurrentTime}); }
+void Desktop::RestoreByTaskbar(Window w) {
+    SendToWindowManager(w, "_NET_ACTIVE_WINDOW", {2, CurrentTime});
+}
 
-bool Desktop::WindowManagerRunning() { return !Cardinals(root_, "_NET_SUPPORTING_WM_CHECK").empty(); }
+bool Desktop::WindowManagerRunning() {
+    return !Cardinals(root_, "_NET_SUPPORTING_WM_CHECK").empty();
+}
 
-bool Desktop::CompositorRunning() { return XGetSelectionOwner(dpy_, AtomOf("_NET_WM_CM_S0")) != None; }
+bool Desktop::CompositorRunning() {
+    return XGetSelectionOwner(dpy_, AtomOf("_NET_WM_CM_S0")) != None;
+}
 
 void Desktop::WaitForWindowManager() {
     // The window manager announces itself on the root before it is done
@@ -435,8 +480,8 @@ void Desktop::WaitForWindowManager() {
     WaitUntil([&] { return WindowManagerRunning(); }, Ms(10000), "the window manager");
     XSetWindowAttributes attributes{};
     attributes.event_mask = PropertyChangeMask;
-    const Window probe = XCreateWindow(dpy_, root_, 0, 0, 10, 10, 0, CopyFromParent, InputOutput, CopyFromParent,
-                                       CWEventMask, &attributes);
+    const Window probe = XCreateWindow(dpy_, root_, 0, 0, 10, 10, 0, CopyFromParent, InputOutput,
+                                       CopyFromParent, CWEventMask, &attributes);
     for (int attempt = 1;; ++attempt) {
         XMapWindow(dpy_, probe);
         try {
@@ -453,7 +498,8 @@ void Desktop::WaitForWindowManager() {
 
 void Desktop::WaitForCompositor() {
     // A compositor takes the _NET_WM_CM_S0 selection; XFixes tells us when.
-    XFixesSelectSelectionInput(dpy_, root_, AtomOf("_NET_WM_CM_S0"), XFixesSetSelectionOwnerNotifyMask);
+    XFixesSelectSelectionInput(dpy_, root_, AtomOf("_NET_WM_CM_S0"),
+                               XFixesSetSelectionOwnerNotifyMask);
     WaitUntil([&] { return CompositorRunning(); }, Ms(10000), "the compositor");
 }
 
@@ -552,9 +598,10 @@ Window Desktop::Backdrop(Rect r, std::uint32_t rgb) {
     attributes.override_redirect = desktopBackdrops_ ? False : True;
     attributes.background_pixel = rgb; // 24-bit TrueColor, as the test server runs
     attributes.event_mask = ButtonPressMask | ButtonReleaseMask;
-    const Window w = XCreateWindow(dpy_, root_, r.x, r.y, static_cast<unsigned>(r.width),
-                                   static_cast<unsigned>(r.height), 0, CopyFromParent, InputOutput,
-                                   CopyFromParent, CWOverrideRedirect | CWBackPixel | CWEventMask, &attributes);
+    const Window w =
+        XCreateWindow(dpy_, root_, r.x, r.y, static_cast<unsigned>(r.width),
+                      static_cast<unsigned>(r.height), 0, CopyFromParent, InputOutput,
+                      CopyFromParent, CWOverrideRedirect | CWBackPixel | CWEventMask, &attributes);
     backdrops_.push_back(w);
     if (desktopBackdrops_) {
         // Where it is asked to be, never given the keyboard.
@@ -590,12 +637,15 @@ void Desktop::Wallpaper(const Picture& picture) {
     const Pixmap pixmap = XCreatePixmap(dpy_, root_, static_cast<unsigned>(picture.width),
                                         static_cast<unsigned>(picture.height), depth);
     XImage* image = XCreateImage(dpy_, DefaultVisual(dpy_, screen), depth, ZPixmap, 0, nullptr,
-                                 static_cast<unsigned>(picture.width), static_cast<unsigned>(picture.height), 32, 0);
-    image->data = static_cast<char*>(std::malloc(static_cast<std::size_t>(image->bytes_per_line) * picture.height));
+                                 static_cast<unsigned>(picture.width),
+                                 static_cast<unsigned>(picture.height), 32, 0);
+    image->data = static_cast<char*>(
+        std::malloc(static_cast<std::size_t>(image->bytes_per_line) * picture.height));
     for (int y = 0; y < picture.height; ++y)
-        for (int x = 0; x < picture.width; ++x) XPutPixel(image, x, y, picture.At(x, y)); // 24-bit TrueColor
-    XPutImage(dpy_, pixmap, DefaultGC(dpy_, screen), image, 0, 0, 0, 0, static_cast<unsigned>(picture.width),
-              static_cast<unsigned>(picture.height));
+        for (int x = 0; x < picture.width; ++x)
+            XPutPixel(image, x, y, picture.At(x, y)); // 24-bit TrueColor
+    XPutImage(dpy_, pixmap, DefaultGC(dpy_, screen), image, 0, 0, 0, 0,
+              static_cast<unsigned>(picture.width), static_cast<unsigned>(picture.height));
     XDestroyImage(image);
     XSetWindowBackgroundPixmap(dpy_, root_, pixmap);
     // Compositors draw the desktop from this property.
@@ -611,14 +661,16 @@ void Desktop::WritePpm(const std::string& path) {
     std::ofstream out(path, std::ios::binary);
     out << "P6\n" << size.x << ' ' << size.y << "\n255\n";
     for (std::uint32_t pixel : shot.pixels) {
-        const char rgb[3] = {static_cast<char>(pixel >> 16), static_cast<char>(pixel >> 8), static_cast<char>(pixel)};
+        const char rgb[3] = {static_cast<char>(pixel >> 16), static_cast<char>(pixel >> 8),
+                             static_cast<char>(pixel)};
         out.write(rgb, 3);
     }
     if (!out) throw Failure("cannot write " + path);
 }
 
 void Desktop::ClearBackdrops() {
-    for (Window w : backdrops_) XDestroyWindow(dpy_, w);
+    for (Window w : backdrops_)
+        XDestroyWindow(dpy_, w);
     backdrops_.clear();
     XSync(dpy_, False);
 }
@@ -651,10 +703,12 @@ void Desktop::Key(unsigned long keysym, bool press) {
 }
 
 void Desktop::Chord(const std::vector<unsigned long>& modifiers, unsigned long key) {
-    for (unsigned long m : modifiers) Key(m, true);
+    for (unsigned long m : modifiers)
+        Key(m, true);
     Key(key, true);
     Key(key, false);
-    for (auto m = modifiers.rbegin(); m != modifiers.rend(); ++m) Key(*m, false);
+    for (auto m = modifiers.rbegin(); m != modifiers.rend(); ++m)
+        Key(*m, false);
 }
 
 } // namespace e2e

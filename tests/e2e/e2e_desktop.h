@@ -33,7 +33,9 @@ struct Point {
 };
 struct Rect {
     int x = 0, y = 0, width = 0, height = 0;
-    bool Contains(Point p) const { return p.x >= x && p.x < x + width && p.y >= y && p.y < y + height; }
+    bool Contains(Point p) const {
+        return p.x >= x && p.x < x + width && p.y >= y && p.y < y + height;
+    }
 };
 
 std::string Show(Point p);
@@ -51,7 +53,7 @@ Picture ReadBmp(const std::string& path);
 
 // The program under test, started with its own arguments; its stderr is kept.
 class Program {
-public:
+  public:
     Program(const std::vector<std::string>& command, const std::vector<std::string>& extraEnv = {});
     ~Program();
     Program(const Program&) = delete;
@@ -64,7 +66,7 @@ public:
     std::string Stderr();
     Clock::time_point Started() const { return started_; }
 
-private:
+  private:
     pid_t pid_ = -1;
     int pidfd_ = -1;
     int stderrFd_ = -1;
@@ -74,9 +76,10 @@ private:
 };
 
 class Desktop {
-public:
+  public:
     // What the harness hears of every top-level window.
-    static constexpr long kTopLevelEvents = PropertyChangeMask | StructureNotifyMask | FocusChangeMask;
+    static constexpr long kTopLevelEvents =
+        PropertyChangeMask | StructureNotifyMask | FocusChangeMask;
 
     Desktop();
     ~Desktop();
@@ -100,7 +103,8 @@ public:
     // Re-checks condition after every wake-up; throws with what on time-out.
     void WaitUntil(const std::function<bool()>& condition, Ms timeout, const std::string& what);
     // For conditions that no event announces: looked at again every step.
-    void WaitUntilPolled(const std::function<bool()>& condition, Ms timeout, Ms step, const std::string& what);
+    void WaitUntilPolled(const std::function<bool()>& condition, Ms timeout, Ms step,
+                         const std::string& what);
     // Whether no other client holds the keyboard (a window manager's
     // interactive move does until it ends).
     bool KeyboardFree();
@@ -184,7 +188,7 @@ public:
     void Chord(const std::vector<unsigned long>& modifiers, unsigned long key);
     void Sync() { XSync(dpy_, False); }
 
-private:
+  private:
     void SendToWindowManager(Window w, const char* type, std::initializer_list<long> data);
     Display* dpy_;
     Window root_;

@@ -62,12 +62,18 @@ bool Parse(int argc, char** argv, CommandLine& line) {
     for (; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
         const std::string arg = argv[i];
         const std::string value = i + 1 < argc ? argv[i + 1] : "";
-        if (arg == "--case") line.cases.push_back(value), ++i;
-        else if (arg == "--assets") line.options.assets = value, ++i;
-        else if (arg == "--screenshot") line.options.screenshot = value, ++i;
-        else if (arg == "--monitors") line.monitors = value, ++i;
-        else if (arg == "--wm") line.wm = true;
-        else if (arg == "--compositor") line.compositor = true;
+        if (arg == "--case")
+            line.cases.push_back(value), ++i;
+        else if (arg == "--assets")
+            line.options.assets = value, ++i;
+        else if (arg == "--screenshot")
+            line.options.screenshot = value, ++i;
+        else if (arg == "--monitors")
+            line.monitors = value, ++i;
+        else if (arg == "--wm")
+            line.wm = true;
+        else if (arg == "--compositor")
+            line.compositor = true;
         else if (arg == "--desktop-backdrops")
             line.desktopBackdrops = true;
         else if (arg == "--expect-start") {
@@ -77,16 +83,20 @@ bool Parse(int argc, char** argv, CommandLine& line) {
             ++i;
         } else if (arg == "--expect-class") {
             const auto comma = value.find(',');
-            if (comma == std::string::npos) return std::fprintf(stderr, "--expect-class takes a,b\n"), false;
+            if (comma == std::string::npos)
+                return std::fprintf(stderr, "--expect-class takes a,b\n"), false;
             line.options.expectClass = {{value.substr(0, comma), value.substr(comma + 1)}};
             ++i;
         } else {
             return std::fprintf(stderr, "unknown option %s\n", arg.c_str()), false;
         }
     }
-    for (++i; i < argc; ++i) line.options.program.push_back(argv[i]);
+    for (++i; i < argc; ++i)
+        line.options.program.push_back(argv[i]);
     if (line.options.program.empty() || line.cases.empty())
-        return std::fprintf(stderr, "usage: %s [options] --case NAME... -- PROGRAM [ARGS...]\n", argv[0]), false;
+        return std::fprintf(stderr, "usage: %s [options] --case NAME... -- PROGRAM [ARGS...]\n",
+                            argv[0]),
+               false;
     return true;
 }
 

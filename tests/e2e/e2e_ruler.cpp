@@ -74,14 +74,15 @@ RulerRun::RulerRun(Desktop& s, const Options& options)
     try {
         screen.WaitUntil(
             [&] {
-                if (program.ExitCode()) throw Failure("the program ended at start: " + program.Stderr());
+                if (program.ExitCode())
+                    throw Failure("the program ended at start: " + program.Stderr());
                 window = screen.FindViewable("UlmekRuler", program.Pid());
                 return window != 0 && screen.SizeOf(window) == Point{kWidth, kHeight};
             },
             Ms(10000), "");
     } catch (const Failure& failure) {
-        throw Failure(std::string(failure.what()) + "; no ruler window on the screen, windows: " +
-                      screen.Describe());
+        throw Failure(std::string(failure.what()) +
+                      "; no ruler window on the screen, windows: " + screen.Describe());
     }
     startToViewable = std::chrono::duration_cast<Ms>(Clock::now() - program.Started());
     screen.Select(window, Desktop::kTopLevelEvents);
@@ -213,9 +214,10 @@ void RulerRun::WaitTick(int left, const std::string& after) {
         screen.WaitUntil([&] { return (seen = TickLeft()) == left; }, Ms(3000), "");
     } catch (const Failure& failure) {
         // The last reading is known only now, once the wait has given up.
-        throw Failure(std::string(failure.what()) + "the tick at " + std::to_string(left) + " after " + after +
-                      " (last seen at " + std::to_string(seen) + "); the ruler is window " +
-                      std::to_string(window) + ", " + screen.DescribeFocus());
+        throw Failure(std::string(failure.what()) + "the tick at " + std::to_string(left) +
+                      " after " + after + " (last seen at " + std::to_string(seen) +
+                      "); the ruler is window " + std::to_string(window) + ", " +
+                      screen.DescribeFocus());
     }
 }
 
@@ -225,9 +227,11 @@ void RulerRun::WaitPos(Point root, const std::string& after) {
         screen.WaitUntil([&] { return (seen = Pos()) == root; }, Ms(3000), "");
     } catch (const Failure&) {
         const auto code = program.ExitCode();
-        throw Failure("the window is not at " + Show(root) + " after " + after + " but at " + Show(seen) +
-                      (code ? ", the program ended with " + std::to_string(*code) + ": " + program.Stderr()
-                            : "; the ruler is window " + std::to_string(window) + ", " + screen.DescribeFocus()));
+        throw Failure(
+            "the window is not at " + Show(root) + " after " + after + " but at " + Show(seen) +
+            (code ? ", the program ended with " + std::to_string(*code) + ": " + program.Stderr()
+                  : "; the ruler is window " + std::to_string(window) + ", " +
+                        screen.DescribeFocus()));
     }
 }
 
@@ -248,15 +252,18 @@ int RulerRun::WaitExit(Ms timeout) {
 bool FadeEnded(RulerRun& run) {
     Desktop& s = run.screen;
     const auto opacity = s.Cardinals(run.window, "_NET_WM_WINDOW_OPACITY");
-    if (!opacity.empty()) return (static_cast<unsigned long>(opacity[0]) & 0xFFFFFFFFUL) == 216UL * 0x01010101UL;
+    if (!opacity.empty())
+        return (static_cast<unsigned long>(opacity[0]) & 0xFFFFFFFFUL) == 216UL * 0x01010101UL;
     XWindowAttributes attributes{};
-    if (!XGetWindowAttributes(s.Dpy(), run.window, &attributes) || attributes.depth != 32) return false;
+    if (!XGetWindowAttributes(s.Dpy(), run.window, &attributes) || attributes.depth != 32)
+        return false;
     XImage* image = XGetImage(s.Dpy(), run.window, 0, 0, static_cast<unsigned>(attributes.width),
                               static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
     if (image == nullptr) return false;
     unsigned long most = 0;
     for (int y = 0; y < image->height; ++y)
-        for (int x = 0; x < image->width; ++x) most = std::max(most, XGetPixel(image, x, y) >> 24 & 0xFF);
+        for (int x = 0; x < image->width; ++x)
+            most = std::max(most, XGetPixel(image, x, y) >> 24 & 0xFF);
     XDestroyImage(image);
     return most == 216;
 }
@@ -294,8 +301,8 @@ std::optional<Point> NextBackdropPress(Desktop& screen, Window backdrop) {
 
 Point WaitBackdropPress(Desktop& screen, Window backdrop, const std::string& after) {
     std::optional<Point> press;
-    screen.WaitUntil([&] { return (press = NextBackdropPress(screen, backdrop)).has_value(); }, Ms(3000),
-                     "a press on the window beneath after " + after);
+    screen.WaitUntil([&] { return (press = NextBackdropPress(screen, backdrop)).has_value(); },
+                     Ms(3000), "a press on the window beneath after " + after);
     return *press;
 }
 

@@ -77,7 +77,7 @@ Picture DrawText(Desktop& screen, const Picture& under, const TextFace& face, in
 
 // One run of the program, from its start to the window being on the screen.
 class RulerRun {
-public:
+  public:
     RulerRun(Desktop& screen, const Options& options);
     ~RulerRun() {
         screen.Watch(nullptr);
@@ -118,7 +118,7 @@ public:
     const Picture& RulerArt() const { return ruler_; }
     const Picture& TickArt() const { return tick_; }
 
-private:
+  private:
     Picture ruler_;
     Picture tick_;
     bool readoutDrawn_ = false;
