@@ -64,25 +64,37 @@ void Identity(Desktop* screen, const Options& options) {
            "_NET_WM_ICON lacks the 16 and 32 pixel images");
 
     // One entry for the program in the window manager's list of clients,
-    // the ruler itself, and nothing of ours asks to be left off it.
+    // the ruler itself, and nothing of ours asks to be left off it. The
+    // list is the window manager's to publish, once it has taken the
+    // window on: waited for, as it may come after the above state.
     int entries = 0;
-    for (Window client : s.Windows(s.Root(), "_NET_CLIENT_LIST")) {
-        const auto pid = s.Cardinals(client, "_NET_WM_PID");
-        if (pid.empty() || pid[0] != run.program.Pid() ||
-            s.HasState(client, "_NET_WM_STATE_SKIP_TASKBAR") || s.TransientFor(client) != 0)
-            continue;
-        ++entries;
-        Expect(s.Name(client) == "UlmekRuler", "a taskbar entry is named " + s.Name(client));
+    const auto countEntries = [&] {
+        entries = 0;
+        for (Window client : s.Windows(s.Root(), "_NET_CLIENT_LIST")) {
+            const auto pid = s.Cardinals(client, "_NET_WM_PID");
+            if (pid.empty() || pid[0] != run.program.Pid() ||
+                s.HasState(client, "_NET_WM_STATE_SKIP_TASKBAR") || s.TransientFor(client) != 0)
+                continue;
+            ++entries;
+            Expect(s.Name(client) == "UlmekRuler", "a taskbar entry is named " + s.Name(client));
+        }
+        return entries == 1;
+    };
+    try {
+        s.WaitUntil(countEntries, Ms(3000), "");
+    } catch (const Failure&) {
+        throw Failure(std::to_string(entries) + " taskbar entries");
     }
-    Expect(entries == 1, std::to_string(entries) + " taskbar entries");
 }
 
 // The fade in the opacity property, where no compositor runs: the property
 // is there for whichever starts (the program then moves the opacity into
 // the window's alpha). With a compositor running from the start the
 // window's alpha carries it and the property is never set: window-alpha.
+// Wine keeps a layered window's opacity in the property, compositor or not.
 void Opacity(Desktop* screen, const Options& options) {
-    Expect(!screen->CompositorRunning(), "this case runs without a compositor");
+    Expect(!screen->CompositorRunning() || UnderWine(options),
+           "this case runs without a compositor, but for the Windows build");
     // Every change of the property after the harness began to watch the
     // window is one notification, and its value then is recorded.
     screen->WatchFromBirth("_NET_WM_WINDOW_OPACITY");

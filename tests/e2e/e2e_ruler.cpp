@@ -89,9 +89,7 @@ RulerRun::RulerRun(Desktop& s, const Options& options)
     // Wine draws text with its own fonts and rasteriser; a compositor
     // blends the window with what is beneath, the backdrop where a case
     // reads the readout.
-    const std::string loader =
-        options.program.front().substr(options.program.front().find_last_of('/') + 1);
-    readoutDrawn_ = loader.rfind("wine", 0) != 0;
+    readoutDrawn_ = !UnderWine(options);
     readoutBlended_ = screen.CompositorRunning();
 }
 
@@ -137,6 +135,30 @@ int RulerRun::TickLeft() {
         if (matches) return left;
     }
     return -1;
+}
+
+int RulerRun::OwnTickLeft() {
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(screen.Dpy(), window, &attributes) || attributes.depth != 32)
+        return -1;
+    XImage* image = XGetImage(screen.Dpy(), window, 0, kTickTop, static_cast<unsigned>(kWidth),
+                              static_cast<unsigned>(tick_.height), AllPlanes, ZPixmap);
+    if (image == nullptr) return -1;
+    const auto premultiplied = [](std::uint32_t art) { return Blended(art, 0); };
+    int found = -1;
+    for (int left = 0; found < 0 && left + tick_.width <= kWidth; ++left) {
+        bool matches = true;
+        for (int y = 0; y < tick_.height && matches; ++y)
+            for (int x = 0; x < tick_.width && matches; ++x) {
+                const std::uint32_t art = tick_.At(x, y);
+                if (art == kKey) continue;
+                const auto own = static_cast<std::uint32_t>(XGetPixel(image, left + x, y));
+                matches = Matches(own & 0xFFFFFF, premultiplied(art), true);
+            }
+        if (matches) found = left;
+    }
+    XDestroyImage(image);
+    return found;
 }
 
 Picture RulerRun::Readout() {
@@ -214,8 +236,11 @@ void RulerRun::WaitTick(int left, const std::string& after) {
         screen.WaitUntil([&] { return (seen = TickLeft()) == left; }, Ms(3000), "");
     } catch (const Failure& failure) {
         // The last reading is known only now, once the wait has given up.
+        const std::string own = screen.CompositorRunning() ? ", in the window's own pixels at " +
+                                                                 std::to_string(OwnTickLeft())
+                                                           : "";
         throw Failure(std::string(failure.what()) + "the tick at " + std::to_string(left) +
-                      " after " + after + " (last seen at " + std::to_string(seen) +
+                      " after " + after + " (last seen at " + std::to_string(seen) + own +
                       "); the ruler is window " + std::to_string(window) + ", " +
                       screen.DescribeFocus());
     }
@@ -247,6 +272,11 @@ void RulerRun::WaitActive() {
 int RulerRun::WaitExit(Ms timeout) {
     screen.WaitUntil([&] { return program.ExitCode().has_value(); }, timeout, "the program to end");
     return *program.ExitCode();
+}
+
+bool UnderWine(const Options& options) {
+    const std::string& program = options.program.front();
+    return program.substr(program.find_last_of('/') + 1).rfind("wine", 0) == 0;
 }
 
 bool FadeEnded(RulerRun& run) {

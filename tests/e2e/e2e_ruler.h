@@ -98,6 +98,10 @@ class RulerRun {
     }
     // The tick's left edge found in the band's pixels, or -1.
     int TickLeft();
+    // Where the window's own pixels (a 32-bit window's, premultiplied at
+    // 216) show the tick, -1 where they do not: tells a compositor's stale
+    // screen from the program's own drawing when TickLeft finds nothing.
+    int OwnTickLeft();
     Picture Readout();
     // Waits for the readout to show text. Where the harness can draw the
     // text as the program must (the X11 build), what the screen shows must
@@ -126,6 +130,9 @@ class RulerRun {
     bool readoutBlended_ = false;
     std::map<std::string, Picture> readoutsSeen_;
 };
+
+// Whether the program runs through Wine's loader (the Windows build).
+bool UnderWine(const Options& options);
 
 // Whether the start's fade has ended: the opacity property at 216, or, where
 // a compositor runs and the window's pixels carry the opacity (a 32-bit
