@@ -238,9 +238,12 @@ void ClickThrough(Desktop* screen, const Options& options) {
         got = WaitBackdropPress(*screen, backdrop, "a click at " + Show(client));
         Expect(got == at, "press at " + Show(got) + " for the see-through pixel " + Show(client));
     }
-    // The tick's solid body is not.
+    // The tick's solid body is not. The right button here too: after a left
+    // click on the tick, the band's press that followed at once did not
+    // reach the window beneath in 9 of 38 runs after the opacity case, and
+    // in 0 of 12 after a right click; why is not known yet (docs/linux.md).
     const Point tickBody = run.At({kTickStart + 4, kTickTop + 8});
-    screen->Click(tickBody);
+    screen->Click(tickBody, 3);
     screen->Click(band);
     got = WaitBackdropPress(*screen, backdrop, "a click on the tick then the band");
     Expect(got == band, "a press on the tick's body went through");
