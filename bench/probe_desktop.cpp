@@ -1,12 +1,13 @@
 #include "probe_desktop.h"
 
+#include "e2e/e2e_desktop.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xdamage.h>
 #include <X11/keysym.h>
 
-#include <algorithm>
 #include <poll.h>
 #include <stdexcept>
 
@@ -224,19 +225,9 @@ bool Desktop::AlphaReached(unsigned long value) {
     // of the property (which the compositor would apply on top): then the
     // window is 32 bits deep, the property unset, and its most opaque pixel
     // at the opacity.
-    XWindowAttributes attributes{};
-    if (!XGetWindowAttributes(display_, target_, &attributes) || attributes.depth != 32 ||
-        ReadOpacity(target_))
-        return false;
-    XImage* image = XGetImage(display_, target_, 0, 0, static_cast<unsigned>(attributes.width),
-                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
-    if (image == nullptr) return false;
-    unsigned long most = 0;
-    for (int y = 0; y < image->height; ++y)
-        for (int x = 0; x < image->width; ++x)
-            most = std::max(most, XGetPixel(image, x, y) >> 24 & 0xFF);
-    XDestroyImage(image);
-    return most == (value >> 24 & 0xFF);
+    if (ReadOpacity(target_)) return false;
+    const auto most = e2e::MostOpaqueAlpha(display_, target_);
+    return most && *most == (value >> 24 & 0xFF);
 }
 
 unsigned long Desktop::WindowPid() {

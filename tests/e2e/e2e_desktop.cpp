@@ -27,6 +27,21 @@ std::string Show(Point p) {
     return "(" + std::to_string(p.x) + ", " + std::to_string(p.y) + ")";
 }
 
+std::optional<unsigned> MostOpaqueAlpha(Display* display, Window window) {
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(display, window, &attributes) || attributes.depth != 32)
+        return std::nullopt;
+    XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
+                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+    if (image == nullptr) return std::nullopt;
+    unsigned long most = 0;
+    for (int y = 0; y < image->height; ++y)
+        for (int x = 0; x < image->width; ++x)
+            most = std::max(most, XGetPixel(image, x, y) >> 24 & 0xFF);
+    XDestroyImage(image);
+    return static_cast<unsigned>(most);
+}
+
 // --- pictures -------------------------------------------------------------
 
 Picture ReadBmp(const std::string& path) {

@@ -40,6 +40,11 @@ struct Rect {
 
 std::string Show(Point p);
 
+// The highest alpha among a 32-bit window's own pixels, which is its
+// opacity where a compositor blends it by them; nothing for a window of
+// another depth or one that cannot be read.
+std::optional<unsigned> MostOpaqueAlpha(Display* display, Window window);
+
 // 0xRRGGBB pixels, top row first.
 struct Picture {
     int width = 0, height = 0;

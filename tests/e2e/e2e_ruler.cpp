@@ -284,18 +284,8 @@ bool FadeEnded(RulerRun& run) {
     const auto opacity = s.Cardinals(run.window, "_NET_WM_WINDOW_OPACITY");
     if (!opacity.empty())
         return (static_cast<unsigned long>(opacity[0]) & 0xFFFFFFFFUL) == 216UL * 0x01010101UL;
-    XWindowAttributes attributes{};
-    if (!XGetWindowAttributes(s.Dpy(), run.window, &attributes) || attributes.depth != 32)
-        return false;
-    XImage* image = XGetImage(s.Dpy(), run.window, 0, 0, static_cast<unsigned>(attributes.width),
-                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
-    if (image == nullptr) return false;
-    unsigned long most = 0;
-    for (int y = 0; y < image->height; ++y)
-        for (int x = 0; x < image->width; ++x)
-            most = std::max(most, XGetPixel(image, x, y) >> 24 & 0xFF);
-    XDestroyImage(image);
-    return most == 216;
+    const auto most = MostOpaqueAlpha(s.Dpy(), run.window);
+    return most && *most == 216;
 }
 
 void ForgetBeforeBirth(RulerRun& run) {
