@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 
 namespace e2e {
@@ -112,6 +113,26 @@ bool Matches(std::uint32_t shown, std::uint32_t expected, bool blended) {
     return true;
 }
 
+namespace {
+
+// The first left edge at which every solid pixel of the tick shows as
+// `shows` judges it, -1 where there is none.
+int FindTick(const Picture& tick,
+             const std::function<bool(int left, int x, int y, std::uint32_t art)>& shows) {
+    for (int left = 0; left + tick.width <= kWidth; ++left) {
+        bool matches = true;
+        for (int y = 0; y < tick.height && matches; ++y)
+            for (int x = 0; x < tick.width && matches; ++x) {
+                const std::uint32_t art = tick.At(x, y);
+                if (art != kKey) matches = shows(left, x, y, art);
+            }
+        if (matches) return left;
+    }
+    return -1;
+}
+
+} // namespace
+
 int RulerRun::TickLeft() {
     const Point origin = Pos();
     const Picture band = screen.Grab({origin.x, origin.y + kTickTop, kWidth, tick_.height});
@@ -123,42 +144,21 @@ int RulerRun::TickLeft() {
             if (x >= 0 && x < kWidth && ruler_.At(x, kTickTop + y) == kKey) return band.At(x, y);
         return std::uint32_t{0};
     };
-    for (int left = 0; left + tick_.width <= kWidth; ++left) {
-        bool matches = true;
-        for (int y = 0; y < tick_.height && matches; ++y)
-            for (int x = 0; x < tick_.width && matches; ++x) {
-                const std::uint32_t art = tick_.At(x, y);
-                if (art == kKey) continue;
-                matches = Matches(band.At(left + x, y),
-                                  blended ? Blended(art, beneath(left, y)) : art, blended);
-            }
-        if (matches) return left;
-    }
-    return -1;
+    return FindTick(tick_, [&](int left, int x, int y, std::uint32_t art) {
+        return Matches(band.At(left + x, y), blended ? Blended(art, beneath(left, y)) : art,
+                       blended);
+    });
 }
 
 int RulerRun::OwnTickLeft() {
     XWindowAttributes attributes{};
     if (!XGetWindowAttributes(screen.Dpy(), window, &attributes) || attributes.depth != 32)
         return -1;
-    XImage* image = XGetImage(screen.Dpy(), window, 0, kTickTop, static_cast<unsigned>(kWidth),
-                              static_cast<unsigned>(tick_.height), AllPlanes, ZPixmap);
-    if (image == nullptr) return -1;
-    const auto premultiplied = [](std::uint32_t art) { return Blended(art, 0); };
-    int found = -1;
-    for (int left = 0; found < 0 && left + tick_.width <= kWidth; ++left) {
-        bool matches = true;
-        for (int y = 0; y < tick_.height && matches; ++y)
-            for (int x = 0; x < tick_.width && matches; ++x) {
-                const std::uint32_t art = tick_.At(x, y);
-                if (art == kKey) continue;
-                const auto own = static_cast<std::uint32_t>(XGetPixel(image, left + x, y));
-                matches = Matches(own & 0xFFFFFF, premultiplied(art), true);
-            }
-        if (matches) found = left;
-    }
-    XDestroyImage(image);
-    return found;
+    // The window's colours, premultiplied by its alpha of 216.
+    const Picture band = screen.GrabFrom(window, {0, kTickTop, kWidth, tick_.height});
+    return FindTick(tick_, [&](int left, int x, int y, std::uint32_t art) {
+        return Matches(band.At(left + x, y), Blended(art, 0), true);
+    });
 }
 
 Picture RulerRun::Readout() {
