@@ -168,6 +168,11 @@ Desktop::~Desktop() {
     XSelectInput(dpy_, root_, NoEventMask);
     XSync(dpy_, True);
     XCloseDisplay(dpy_);
+    if (host_ != nullptr) {
+        if (hostDamage_ != 0) XDamageDestroy(host_, hostDamage_);
+        XSync(host_, True);
+        XCloseDisplay(host_);
+    }
 }
 
 Atom Desktop::AtomOf(const char* name) {
@@ -181,11 +186,21 @@ Point Desktop::Size() const {
 bool Desktop::Pump(Clock::time_point deadline) {
     XFlush(dpy_);
     bool arrived = false;
-    if (XQLength(dpy_) == 0) {
+    if (XQLength(dpy_) == 0 && (host_ == nullptr || XQLength(host_) == 0)) {
         const auto left = std::chrono::duration_cast<Ms>(deadline - Clock::now()).count();
-        pollfd fds[2] = {{ConnectionNumber(dpy_), POLLIN, 0},
-                         {watched_ != nullptr ? watched_->ExitFd() : -1, POLLIN, 0}};
-        poll(fds, 2, static_cast<int>(std::max<long long>(left, 0)));
+        pollfd fds[3] = {{ConnectionNumber(dpy_), POLLIN, 0},
+                         {watched_ != nullptr ? watched_->ExitFd() : -1, POLLIN, 0},
+                         {host_ != nullptr ? ConnectionNumber(host_) : -1, POLLIN, 0}};
+        poll(fds, 3, static_cast<int>(std::max<long long>(left, 0)));
+    }
+    // The host's only events are its output window's damage: a change of
+    // the screen the cases read.
+    while (host_ != nullptr && XPending(host_) > 0) {
+        XEvent event;
+        XNextEvent(host_, &event);
+        if (event.type == hostDamageEvent_ + XDamageNotify)
+            XDamageSubtract(host_, hostDamage_, None, None);
+        arrived = true;
     }
     while (XPending(dpy_) > 0) {
         XEvent event;
@@ -574,18 +589,51 @@ XImage* ImageOf(Display* dpy, Drawable d, Rect r) {
     return image;
 }
 
-} // namespace
-
-Picture Desktop::Grab(Rect r) {
-    return GrabFrom(root_, r);
-}
-
-Picture Desktop::GrabFrom(Drawable d, Rect r) {
-    XImage* image = ImageOf(dpy_, d, r);
+Picture PictureOf(Display* dpy, Drawable d, Rect r) {
+    XImage* image = ImageOf(dpy, d, r);
     if (image == nullptr) throw Failure("cannot read the screen's pixels");
     Picture picture = ToPicture(image);
     XDestroyImage(image);
     return picture;
+}
+
+} // namespace
+
+void Desktop::ReadScreenFrom(const std::string& hostDisplay) {
+    host_ = XOpenDisplay(hostDisplay.c_str());
+    if (host_ == nullptr) throw Failure("the harness cannot open the host display " + hostDisplay);
+    const Window hostRoot = DefaultRootWindow(host_);
+    Window rootBack = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    XQueryTree(host_, hostRoot, &rootBack, &parent, &children, &count);
+    Window output = 0;
+    for (unsigned i = 0; i < count && output == 0; ++i) {
+        XWindowAttributes a{};
+        if (XGetWindowAttributes(host_, children[i], &a) && a.map_state == IsViewable &&
+            Point{a.width, a.height} == Size()) {
+            output = children[i];
+            hostOrigin_ = {a.x, a.y};
+        }
+    }
+    if (children != nullptr) XFree(children);
+    if (output == 0)
+        throw Failure("no window of the screen's size on the host display " + hostDisplay);
+    int error = 0;
+    if (!XDamageQueryExtension(host_, &hostDamageEvent_, &error))
+        throw Failure("no DAMAGE extension on the host display " + hostDisplay);
+    hostDamage_ = XDamageCreate(host_, output, XDamageReportNonEmpty);
+    XSync(host_, False);
+}
+
+Picture Desktop::Grab(Rect r) {
+    if (host_ != nullptr)
+        return PictureOf(host_, DefaultRootWindow(host_),
+                         {hostOrigin_.x + r.x, hostOrigin_.y + r.y, r.width, r.height});
+    return GrabFrom(root_, r);
+}
+
+Picture Desktop::GrabFrom(Drawable d, Rect r) {
+    return PictureOf(dpy_, d, r);
 }
 
 void Desktop::Put(Drawable d, const Picture& picture) {

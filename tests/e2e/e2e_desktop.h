@@ -162,6 +162,12 @@ class Desktop {
     void WaitForCompositor();
 
     // --- pixels ----------------------------------------------------------
+    // Reads the screen's pixels from another X display from now on: where a
+    // nested compositor (mutter on Wayland) shows its output in one window
+    // of this screen's size, whose place there stands for this screen's
+    // corner. This server's root (a rootless Xwayland's) shows nothing of
+    // what the compositor composes. Changes of that window wake Pump too.
+    void ReadScreenFrom(const std::string& hostDisplay);
     Picture Grab(Rect rootRect);
     // A window of one colour at the bottom of the stack, beneath everything
     // the window manager shows; it logs its presses. Override-redirect and
@@ -199,6 +205,11 @@ class Desktop {
     Window root_;
     int damageEvent_ = 0;
     unsigned long damage_ = 0;
+    // The display the screen is read from, when not this one.
+    Display* host_ = nullptr;
+    Point hostOrigin_;
+    int hostDamageEvent_ = 0;
+    unsigned long hostDamage_ = 0;
     Program* watched_ = nullptr;
     std::deque<XEvent> events_;
     std::vector<Window> backdrops_;

@@ -3,6 +3,7 @@
 #include <X11/extensions/Xrandr.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 
@@ -47,6 +48,14 @@ void SetMonitors(Desktop& screen, const std::string& layout) {
     screen.Sync();
 }
 
+// The display a nested compositor shows its output on, named by the
+// session script.
+std::string HostDisplay() {
+    const char* name = std::getenv("HOST_DISPLAY");
+    if (name == nullptr || *name == '\0') throw Failure("--screen-on-host needs HOST_DISPLAY");
+    return name;
+}
+
 struct CommandLine {
     Options options;
     std::vector<std::string> cases;
@@ -54,6 +63,7 @@ struct CommandLine {
     bool wm = false;
     bool compositor = false;
     bool desktopBackdrops = false;
+    bool screenOnHost = false;
 };
 
 // False, with the reason printed, for a command line that cannot be run.
@@ -76,6 +86,8 @@ bool Parse(int argc, char** argv, CommandLine& line) {
             line.compositor = true;
         else if (arg == "--desktop-backdrops")
             line.desktopBackdrops = true;
+        else if (arg == "--screen-on-host")
+            line.screenOnHost = true;
         else if (arg == "--expect-start") {
             const auto n = Numbers(value);
             if (n.size() != 2) return std::fprintf(stderr, "--expect-start takes X,Y\n"), false;
@@ -117,6 +129,7 @@ int RunHarness(int argc, char** argv, const CaseTable& cases) {
             const Case& test = found->second;
             if (!screen && !test.ownConnection) {
                 screen.emplace();
+                if (line.screenOnHost) screen->ReadScreenFrom(HostDisplay());
                 if (line.wm) screen->WaitForWindowManager();
                 if (line.compositor) screen->WaitForCompositor();
                 screen->SetDesktopBackdrops(line.desktopBackdrops);

@@ -11,6 +11,9 @@
 //   --desktop-backdrops     the backdrops under the ruler are desktop windows,
 //                           for window managers that stack override-redirect
 //                           windows above their own
+//   --screen-on-host        read the screen's pixels from $HOST_DISPLAY, where
+//                           a nested compositor shows its output in a window
+//                           of this screen's size (GNOME on Wayland)
 //   --screenshot FILE.ppm   where the screenshot case writes the screen
 //   --monitors LAYOUT       e.g. 1920x1080+0+0,1920x1080+1920+0* (* = primary),
 //                           set through RandR before the program starts
