@@ -35,10 +35,15 @@ done
 
 workdir=$(mktemp -d)
 pids=""
+# One at a time, the last started first, each gone before the next is
+# asked: mutter, ended after the host Xvfb it draws on, went on drawing into
+# the lost connection for up to a minute before it ended.
 cleanup() {
   exec 4>&-
-  for pid in $pids; do kill "$pid" 2>/dev/null || true; done
-  for pid in $pids; do wait "$pid" 2>/dev/null || true; done
+  for pid in $pids; do
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
   rm -rf "$workdir"
 }
 trap cleanup EXIT
