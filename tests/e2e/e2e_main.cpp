@@ -129,11 +129,19 @@ int RunHarness(int argc, char** argv, const CaseTable& cases) {
             const Case& test = found->second;
             if (!screen && !test.ownConnection) {
                 screen.emplace();
-                if (line.screenOnHost) screen->ReadScreenFrom(HostDisplay());
-                if (line.wm) screen->WaitForWindowManager();
-                if (line.compositor) screen->WaitForCompositor();
-                screen->SetDesktopBackdrops(line.desktopBackdrops);
-                if (!line.monitors.empty()) SetMonitors(*screen, line.monitors);
+                try {
+                    if (line.screenOnHost) screen->ReadScreenFrom(HostDisplay());
+                    if (line.wm) screen->WaitForWindowManager();
+                    if (line.compositor) screen->WaitForCompositor();
+                    screen->SetDesktopBackdrops(line.desktopBackdrops);
+                    if (!line.monitors.empty()) SetMonitors(*screen, line.monitors);
+                } catch (const std::exception&) {
+                    // Half set up, the screen would let the next case read
+                    // the wrong display or start before the session's
+                    // helpers: the next case sets it up afresh.
+                    screen.reset();
+                    throw;
+                }
             }
             if (screen) screen->ParkPointer();
             test.run(test.ownConnection ? nullptr : &*screen, line.options);
