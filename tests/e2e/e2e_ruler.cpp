@@ -288,6 +288,19 @@ bool FadeEnded(RulerRun& run) {
     return most && *most == 216;
 }
 
+void WaitFadeBeforeMoves(RulerRun& run) {
+    // Under Wine each of the fade's steps sends the window manager the
+    // window's whole geometry again, and an answer to such a request that
+    // comes after a move's own is taken by Wine 8 as the window's place:
+    // Wine puts the window back there with the fade's next step, and the
+    // key after it goes on from the place the window is back at
+    // (docs/windows.md, "Late confirmations of moves"). Seen after keys and
+    // after a drag. The opacity property shows the fade's last step, or
+    // where a compositor runs, the window's own alpha.
+    run.screen.WaitUntil([&] { return FadeEnded(run); }, Ms(3000),
+                         "the fade to reach 216 before the window moves");
+}
+
 void ForgetBeforeBirth(RulerRun& run) {
     // The last making of a window with that id is this ruler's: an earlier
     // one's window was gone before the id was handed out again.

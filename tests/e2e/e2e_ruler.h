@@ -138,6 +138,8 @@ bool UnderWine(const Options& options);
 // a compositor runs and the window's pixels carry the opacity (a 32-bit
 // window without the property), its most opaque pixel at alpha 216.
 bool FadeEnded(RulerRun& run);
+// Waits for the start's fade to end before a case moves the window.
+void WaitFadeBeforeMoves(RulerRun& run);
 
 // Drops from the log every event up to the ruler's window being made. The
 // server hands a new client the ids of one that has gone, so notifications
