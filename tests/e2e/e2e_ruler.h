@@ -115,6 +115,9 @@ class RulerRun {
     // the remainder's half pixel dropped, its top at the box's top.
     Picture ReadoutDrawn(const std::string& text);
     void WaitTick(int left, const std::string& after);
+    // The key presses the server delivered to the ruler's window, for a
+    // failure's message.
+    std::string KeysDelivered();
     void WaitPos(Point root, const std::string& after);
     void WaitActive();
     int WaitExit(Ms timeout);
