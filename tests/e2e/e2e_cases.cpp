@@ -322,16 +322,7 @@ void Keys(Desktop* screen, const Options& options) {
         {{XK_Shift_L}, XK_Left, {-10, 0}, "Shift+Left"},
         {{}, XK_Up, {0, -1}, "Up"},
     };
-    // The window moves wait for the start's fade to end. Under Wine each of
-    // its steps sends the window manager the window's whole geometry again,
-    // and an answer to such a request that comes after the next move's own
-    // is taken by Wine 8 as the window's place: Wine puts the window back
-    // there with the fade's next step, and the key after it goes on from
-    // the place the window is back at (docs/windows.md, "Late confirmations
-    // of moves"). The opacity property shows the fade's last step, or where
-    // a compositor runs, the window's own alpha.
-    s.WaitUntil([&] { return FadeEnded(run); }, Ms(3000),
-                "the fade to reach 216 before the window moves");
+    WaitFadeBeforeMoves(run);
     Point expected = run.Pos();
     for (const Move& move : moves) {
         s.Chord(move.modifiers, move.key);
@@ -441,6 +432,7 @@ void Drag(Desktop* screen, const Options& options) {
     BackdropUnder(run);
     run.WaitTick(kTickStart, "start");
     run.ExpectReadout("50 px", "the start");
+    WaitFadeBeforeMoves(run);
     const Point start = run.Pos();
     const Point grip = run.At({450, 40});
     const DragHold hold = BeginDrag(run, grip);
@@ -764,6 +756,7 @@ void DragBack(Desktop* screen, const Options& options) {
     RulerRun run(*screen, options);
     Desktop& s = *screen;
     run.WaitActive();
+    WaitFadeBeforeMoves(run);
     const Point start = run.Pos();
     // From where the move took over, the window keeps the pointer's offset.
     const DragHold hold = BeginDrag(run, run.At({450, 40}));

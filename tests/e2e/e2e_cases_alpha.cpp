@@ -121,6 +121,11 @@ void WindowAlpha(Desktop* screen, const Options& options) {
     auto sample = [&] {
         const std::uint32_t solid = ArgbAt(run, kBar), key = ArgbAt(run, kBand);
         const unsigned alpha = solid >> 24;
+        // Until the program's first drawing the window holds what the
+        // server copied into it at the map, what lay beneath at alpha 255
+        // (seen under marco: opaque black over the bare root). Not yet
+        // the program's, so not a step of its fade.
+        if (seen.empty() && alpha == 255 && solid != Premultiplied(bar, 255)) return alpha;
         Expect(key == 0,
                "the band is " + Hex(key) + ", not clear, at alpha " + std::to_string(alpha));
         if (!seen.empty() && alpha == seen.back()) return alpha;

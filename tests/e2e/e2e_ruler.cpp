@@ -86,7 +86,9 @@ RulerRun::RulerRun(Desktop& s, const Options& options)
                       "; no ruler window on the screen, windows: " + screen.Describe());
     }
     startToViewable = std::chrono::duration_cast<Ms>(Clock::now() - program.Started());
-    screen.Select(window, Desktop::kTopLevelEvents);
+    // The key presses too, so that a failure can tell a key the window
+    // never got from one the program did not answer.
+    screen.Select(window, Desktop::kTopLevelEvents | KeyPressMask);
     // Wine draws text with its own fonts and rasteriser; a compositor
     // blends the window with what is beneath, the backdrop where a case
     // reads the readout.
@@ -242,8 +244,24 @@ void RulerRun::WaitTick(int left, const std::string& after) {
         throw Failure(std::string(failure.what()) + "the tick at " + std::to_string(left) +
                       " after " + after + " (last seen at " + std::to_string(seen) + own +
                       "); the ruler is window " + std::to_string(window) + ", " +
-                      screen.DescribeFocus());
+                      screen.DescribeFocus() + "; " + KeysDelivered());
     }
+}
+
+std::string RulerRun::KeysDelivered() {
+    screen.Pump(Clock::now());
+    std::string keys;
+    int count = 0;
+    for (const XEvent& e : screen.Events()) {
+        if (e.type != KeyPress || e.xkey.window != window) continue;
+        ++count;
+        const KeySym sym = XLookupKeysym(const_cast<XKeyEvent*>(&e.xkey), 0);
+        const char* name = XKeysymToString(sym);
+        keys = keys.substr(keys.size() > 60 ? keys.size() - 60 : 0) + " " +
+               (name != nullptr ? name : std::to_string(sym));
+    }
+    return "the server delivered " + std::to_string(count) +
+           " key presses to the ruler's window, the last:" + keys;
 }
 
 void RulerRun::WaitPos(Point root, const std::string& after) {
@@ -256,7 +274,7 @@ void RulerRun::WaitPos(Point root, const std::string& after) {
             "the window is not at " + Show(root) + " after " + after + " but at " + Show(seen) +
             (code ? ", the program ended with " + std::to_string(*code) + ": " + program.Stderr()
                   : "; the ruler is window " + std::to_string(window) + ", " +
-                        screen.DescribeFocus()));
+                        screen.DescribeFocus() + "; " + KeysDelivered()));
     }
 }
 
@@ -286,6 +304,19 @@ bool FadeEnded(RulerRun& run) {
         return (static_cast<unsigned long>(opacity[0]) & 0xFFFFFFFFUL) == 216UL * 0x01010101UL;
     const auto most = MostOpaqueAlpha(s.Dpy(), run.window);
     return most && *most == 216;
+}
+
+void WaitFadeBeforeMoves(RulerRun& run) {
+    // Under Wine each of the fade's steps sends the window manager the
+    // window's whole geometry again, and an answer to such a request that
+    // comes after a move's own is taken by Wine 8 as the window's place:
+    // Wine puts the window back there with the fade's next step, and the
+    // key after it goes on from the place the window is back at
+    // (docs/windows.md, "Late confirmations of moves"). Seen after keys and
+    // after a drag. The opacity property shows the fade's last step, or
+    // where a compositor runs, the window's own alpha.
+    run.screen.WaitUntil([&] { return FadeEnded(run); }, Ms(3000),
+                         "the fade to reach 216 before the window moves");
 }
 
 void ForgetBeforeBirth(RulerRun& run) {

@@ -115,6 +115,9 @@ class RulerRun {
     // the remainder's half pixel dropped, its top at the box's top.
     Picture ReadoutDrawn(const std::string& text);
     void WaitTick(int left, const std::string& after);
+    // The key presses the server delivered to the ruler's window, for a
+    // failure's message.
+    std::string KeysDelivered();
     void WaitPos(Point root, const std::string& after);
     void WaitActive();
     int WaitExit(Ms timeout);
@@ -138,6 +141,8 @@ bool UnderWine(const Options& options);
 // a compositor runs and the window's pixels carry the opacity (a 32-bit
 // window without the property), its most opaque pixel at alpha 216.
 bool FadeEnded(RulerRun& run);
+// Waits for the start's fade to end before a case moves the window.
+void WaitFadeBeforeMoves(RulerRun& run);
 
 // Drops from the log every event up to the ruler's window being made. The
 // server hands a new client the ids of one that has gone, so notifications
