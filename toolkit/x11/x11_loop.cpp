@@ -64,6 +64,7 @@ void X11Platform::StopTimer(TimerId timer) {
 }
 
 bool X11Platform::Dispatch(XEvent& event) {
+    NoteServerTime(event);
     if (ownMove_ && DispatchOwnMove(event)) return true;
     if (event.type == MappingNotify) {
         XRefreshKeyboardMapping(&event.xmapping);
@@ -217,6 +218,35 @@ bool X11Platform::IsCloseRequest(const XClientMessageEvent& event) {
 
 void X11Platform::NoteUserTime(Time time) {
     lastUserTime_ = time;
+}
+
+void X11Platform::NoteServerTime(const XEvent& event) {
+    switch (event.type) {
+    case KeyPress:
+    case KeyRelease:
+        lastServerTime_ = event.xkey.time;
+        break;
+    case ButtonPress:
+    case ButtonRelease:
+        lastServerTime_ = event.xbutton.time;
+        break;
+    case MotionNotify:
+        lastServerTime_ = event.xmotion.time;
+        break;
+    case EnterNotify:
+    case LeaveNotify:
+        lastServerTime_ = event.xcrossing.time;
+        break;
+    case PropertyNotify:
+        lastServerTime_ = event.xproperty.time;
+        break;
+    default:
+        break;
+    }
+}
+
+Time X11Platform::RequestTime() const {
+    return lastUserTime_ != CurrentTime ? lastUserTime_ : lastServerTime_;
 }
 
 void X11Platform::ReadNumLockMask() {
