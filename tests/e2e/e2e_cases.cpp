@@ -479,8 +479,14 @@ void InfoBox(Desktop* screen, const Options& options) {
     Box box = OpenInfoBox(run);
     Expect(s.Name(box.window) == "Information", "title is " + s.Name(box.window));
     ExpectPlacedOnRuler(run, box);
-    s.WaitUntil([&] { return !s.HasState(run.window, "_NET_WM_STATE_ABOVE"); }, Ms(3000),
-                "the ruler out of the topmost band");
+    // The ruler leaves the above state for the box; a window manager that
+    // knows no such state (i3) must still show the box above the ruler.
+    if (s.WindowManagerSupports("_NET_WM_STATE_ABOVE"))
+        s.WaitUntil([&] { return !s.HasState(run.window, "_NET_WM_STATE_ABOVE"); }, Ms(3000),
+                    "the ruler out of the topmost band");
+    else
+        s.WaitUntil([&] { return s.StackedAbove(box.window, run.window); }, Ms(3000),
+                    "the box above the ruler");
 
     // Modal: the ruler takes nothing while the box is up. "Exit", the logo,
     // the labels and a drag reach it only after the box, if at all; the box
@@ -494,6 +500,10 @@ void InfoBox(Desktop* screen, const Options& options) {
     }
     const Point grip = run.At({520, 40});
     s.MoveTo(grip), s.Button(1, true), s.MoveTo(Plus(grip, 30, 30)), s.Button(1, false);
+    // A window manager that gives the clicked ruler the focus (i3) does so
+    // some time after the clicks, and the ruler hands it on to the box:
+    // the box counts as keeping the focus once the manager has seen them.
+    s.WindowManagerCaughtUp();
     s.WaitUntil([&] { return s.IsActive(box.window); }, Ms(3000), "the box to keep the focus");
     s.Chord({}, XK_Escape);
     ExpectBackOnTop(run, box.window, "Esc");

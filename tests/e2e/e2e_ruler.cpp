@@ -367,8 +367,13 @@ Box OpenInfoBox(RulerRun& run) {
 }
 
 void ExpectBackOnTop(RulerRun& run, Window box, const std::string& after) {
-    run.screen.WaitUntil([&] { return !run.screen.Viewable(box); }, Ms(3000),
-                         "the box to close after " + after);
+    try {
+        run.screen.WaitUntil([&] { return !run.screen.Viewable(box); }, Ms(3000), "");
+    } catch (const Failure& failure) {
+        // Where the key or click went is what tells why.
+        throw Failure(std::string(failure.what()) + "the box to close after " + after + "; " +
+                      run.screen.DescribeFocus());
+    }
     run.screen.WaitUntil([&] { return run.screen.HasState(run.window, "_NET_WM_STATE_ABOVE"); },
                          Ms(3000), "the ruler above all again after " + after);
     run.WaitActive();
