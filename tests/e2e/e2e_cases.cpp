@@ -455,7 +455,10 @@ void Drag(Desktop* screen, const Options& options) {
     const Point dropped = Plus(start, end.x - hold.from.x, end.y - hold.from.y);
     run.WaitPos(dropped, "the drag by " + Show(travel) + " from " + Show(hold.from));
     // Through a compositor what lies beneath shows in every pixel: the
-    // backdrop goes where the ruler went.
+    // backdrop goes where the ruler went. The old one goes: marco's
+    // compositor casts a shadow around an override-redirect window, and
+    // the old backdrop's fell across the new one where the readout is.
+    s.ClearBackdrops();
     BackdropUnder(run);
     run.WaitTick(kTickStart, "the drag");
     run.ExpectReadout("50 px", "the drag");

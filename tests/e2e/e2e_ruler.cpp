@@ -222,11 +222,23 @@ void RulerRun::ExpectReadout(const std::string& text, const std::string& after) 
             if (ReadoutDrawn(std::to_string(n) + " px") == seen)
                 instead = ", it reads \"" + std::to_string(n) + " px\"";
         int differ = 0;
-        for (std::size_t i = 0; i < seen.pixels.size(); ++i)
-            differ += !Matches(seen.pixels[i], expected.pixels[i], readoutBlended_);
+        std::string first;
+        for (std::size_t i = 0; i < seen.pixels.size(); ++i) {
+            if (Matches(seen.pixels[i], expected.pixels[i], readoutBlended_)) continue;
+            if (++differ <= 3) {
+                char pixel[64];
+                std::snprintf(pixel, sizeof pixel, " (%d,%d) is %06X not %06X;",
+                              static_cast<int>(i % static_cast<std::size_t>(seen.width)),
+                              static_cast<int>(i / static_cast<std::size_t>(seen.width)),
+                              seen.pixels[i], expected.pixels[i]);
+                first += pixel;
+            }
+            fprintf(stderr, "D %zu %zu %06X %06X\n", i % seen.width, i / seen.width, seen.pixels[i],
+                    expected.pixels[i]);
+        }
         throw Failure("the readout does not read \"" + text + "\" after " + after + ": " +
                       std::to_string(differ) + " of its pixels differ from the text drawn there" +
-                      instead);
+                      instead + first);
     }
 }
 
