@@ -353,6 +353,7 @@ void Keys(Desktop* screen, const Options& options) {
 
 void ArrowLabels(Desktop* screen, const Options& options) {
     RulerRun run(*screen, options);
+    WaitStarted(run, options);
     BackdropUnder(run);
     run.WaitTick(kTickStart, "start");
     run.ExpectReadout("50 px", "the start");

@@ -312,6 +312,13 @@ void ForgetBeforeBirth(RulerRun& run) {
     events.erase(events.begin(), born.base());
 }
 
+void WaitStarted(RulerRun& run, const Options& options) {
+    run.WaitActive();
+    if (options.expectStart)
+        run.WaitPos(Plus(PrimaryOrigin(run.screen), options.expectStart->x, options.expectStart->y),
+                    "the start");
+}
+
 Window BackdropUnder(RulerRun& run) {
     const Point p = run.Pos();
     return run.screen.Backdrop({p.x - 40, p.y - 40, kWidth + 80, kHeight + 80}, kBackdrop);

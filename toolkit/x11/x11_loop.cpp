@@ -123,6 +123,12 @@ bool X11Platform::DispatchToWindow(X11Window& w, XEvent& event) {
         events_->CloseRequest(w.id);
         return true;
     case KeyPress:
+        // The box has the keyboard while it is up, as a modal box has
+        // elsewhere: a key that reaches the ruler while it takes no input
+        // (a window manager gave it the focus for a click on it, i3 does,
+        // and the ruler has not handed it on to the box yet) is the box's.
+        if (!w.inputEnabled && runningDialog_ != nullptr)
+            return DispatchToDialog(*runningDialog_, event);
         EndSystemMove(w);
         return DispatchKey(w, event.xkey);
     case KeyRelease:
