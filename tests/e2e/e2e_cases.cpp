@@ -205,6 +205,7 @@ std::string Mismatches(RulerRun& run, int tickLeft) {
 
 void Pixels(Desktop* screen, const Options& options) {
     RulerRun run(*screen, options);
+    WaitStarted(run, options);
     BackdropUnder(run);
     std::string last;
     try {
@@ -219,6 +220,7 @@ void Pixels(Desktop* screen, const Options& options) {
 
 void ClickThrough(Desktop* screen, const Options& options) {
     RulerRun run(*screen, options);
+    WaitStarted(run, options);
     const Window backdrop = BackdropUnder(run);
     screen->WaitUntil([&] { return Mismatches(run, kTickStart).empty(); }, Ms(3000),
                       "the ruler drawn");
@@ -273,9 +275,9 @@ void ClickThrough(Desktop* screen, const Options& options) {
 
 void Keys(Desktop* screen, const Options& options) {
     RulerRun run(*screen, options);
+    WaitStarted(run, options);
     Desktop& s = *screen;
     BackdropUnder(run);
-    run.WaitActive();
     // The readout is the tick's distance from the zero mark in pixels: 50
     // at the start, one more for each pixel the tick goes right.
     run.WaitTick(kTickStart, "start");
@@ -438,6 +440,7 @@ DragHold BeginDrag(RulerRun& run, Point grip) {
 
 void Drag(Desktop* screen, const Options& options) {
     RulerRun run(*screen, options);
+    WaitStarted(run, options);
     Desktop& s = *screen;
     BackdropUnder(run);
     run.WaitTick(kTickStart, "start");
@@ -477,9 +480,9 @@ void Drag(Desktop* screen, const Options& options) {
 
 void InfoBox(Desktop* screen, const Options& options) {
     RulerRun run(*screen, options);
+    WaitStarted(run, options);
     Desktop& s = *screen;
     BackdropUnder(run);
-    run.WaitActive();
     Box box = OpenInfoBox(run);
     Expect(s.Name(box.window) == "Information", "title is " + s.Name(box.window));
     ExpectPlacedOnRuler(run, box);
@@ -616,7 +619,7 @@ void MinimiseRestore(Desktop* screen, const Options& options) {
 
 void ExitLabel(Desktop* screen, const Options& options) {
     RulerRun run(*screen, options);
-    run.WaitActive();
+    WaitStarted(run, options);
     screen->Click(run.At({512, 8}));
     const int code = run.WaitExit(Ms(3000));
     Expect(code == 0, "exit code " + std::to_string(code));
