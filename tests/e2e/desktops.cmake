@@ -73,10 +73,11 @@ ulmek_e2e_desktop(openbox-picom WM openbox COMPOSITOR picom
 # or the tick nowhere while the window's own pixels have it where the keys
 # put it; in 20 runs of these cases one of them failed so in 12 (load
 # average 4.7 to 6). The box itself became active in every run.
-# Not yet: window-alpha. Its first reading of the window's own pixels, once
-# the window shows, had the bar at alpha 255 in 4 of 29 runs (load average
-# 3.5 to 4.5), while the program had found mutter's compositor at its start
-# each time it was asked; not found yet.
+# Not yet: window-alpha. Its first reading of the window's own pixels was
+# already 216 now and then (1 of 15 runs at load average 1.6, 10 of 15
+# beside a build): the harness saw the window only after the fade. (Its
+# reading at alpha 255 before the program's first picture, 4 of 29 runs,
+# is gone since the window starts clear under a compositor.)
 ulmek_e2e_desktop(mutter COMPOSITING DESKTOP_BACKDROPS
   CASES start-position exit-label keys-stop-at-top keys-stop-at-left moved-by-wm
         info-box-after-wm-move see-through)
