@@ -64,34 +64,51 @@ ulmek_e2e_desktop(openbox-picom WM openbox COMPOSITOR picom
 # mutter keeps the ruler on the screen and answers each move with a
 # synthetic notification, also one it turns into no move at all, while it
 # leaves the undecorated ruler on the root: the keys must go on from where
-# it stopped the window.
-ulmek_e2e_desktop(mutter
-  CASES start-position keys-stop-at-top keys-stop-at-left moved-by-wm info-box-after-wm-move)
+# it stopped the window. It composites, and like metacity and kwin draws an
+# override-redirect backdrop above the ruler: the backdrops are desktop
+# windows here.
+# Not yet: pixels, click-through, keys, arrow-labels, drag and info-box.
+# Now and then mutter's screen stops following the ruler's window for the
+# whole 3 s wait: a step of the fade (the ruler at about 48 or 170 of 216),
+# or the tick nowhere while the window's own pixels have it where the keys
+# put it; in 20 runs of these cases one of them failed so in 12 (load
+# average 4.7 to 6). The box itself became active in every run.
+# Not yet: window-alpha. Its first reading of the window's own pixels was
+# already 216 now and then (1 of 15 runs at load average 1.6, 10 of 15
+# beside a build): the harness saw the window only after the fade. (Its
+# reading at alpha 255 before the program's first picture, 4 of 29 runs,
+# is gone since the window starts clear under a compositor.)
+ulmek_e2e_desktop(mutter COMPOSITING DESKTOP_BACKDROPS
+  CASES start-position exit-label keys-stop-at-top keys-stop-at-left moved-by-wm
+        info-box-after-wm-move see-through)
+# (6 runs of 6 passed, 2.3 to 2.7 s each, load average 3.2 to 3.6.)
 # i3 puts a new floating window's frame where the program asked and the
 # ruler 2 pixels right of and 18 below it; the program asks once more and
 # i3 honours that. start-where-asked waits for i3's answer at the asked
 # place (start-position reads the place as soon as the window shows, and
 # may still find i3's own). i3 puts a box's client window where asked
 # whatever its gravity: the X11 box asks for its client's own place inside
-# the frame (static gravity), so its frame is centred on the ruler.
+# the frame (static gravity), so its frame is centred on the ruler, and
+# asks again where i3 put the frame there instead. i3 knows no above state:
+# info-box checks the box above the ruler in the stacking instead. A click
+# on the ruler while the box is up gives the ruler the focus until it hands
+# it on; a key in between is the box's. Its backdrops are override-redirect
+# (i3 did not put a desktop window where it asked to be). 10 runs of 10
+# passed, 1.9 to 2.9 s each (load average 7.0 to 7.6).
+set(i3_cases ${ULMEK_USER_CASES})
+list(REMOVE_ITEM i3_cases start-position)
 ulmek_e2e_desktop(i3
-  CASES start-where-asked moved-by-wm info-box-after-wm-move)
+  CASES start-where-asked ${i3_cases} moved-by-wm info-box-after-wm-move)
 # Xfce's xfwm4 with its compositor: the fade in the window's alpha, and
 # everything a user sees and does through it.
 ulmek_e2e_desktop(xfwm4 COMPOSITING
   CASES ${ULMEK_USER_CASES} window-alpha see-through moved-by-wm info-box-after-wm-move)
-# MATE's marco, compositing by default.
-# Not yet: drag, info-box and info-box-after-wm-move. After the drop the
-# readout differs from the text blended over the backdrop in 236 of its
-# 1,725 pixels, every run, while the drop's place, the tick and the keys
-# after it hold. The box is placed centred on the ruler, but marco leaves
-# the focus on the ruler now and then (the box not active within 3 s in 2
-# of 5 runs of the row; 3 of 12 runs of info-box-after-wm-move before the
-# box was placed by static gravity, 0 of 12 after).
-set(marco_cases ${ULMEK_USER_CASES})
-list(REMOVE_ITEM marco_cases drag info-box)
+# MATE's marco, compositing by default. It casts a shadow around an
+# override-redirect window, so a backdrop laid where the ruler went takes
+# the old one away first (drag). 22 runs of 22 passed, 5.6 to 7.5 s each
+# (load average 7.5 to 10).
 ulmek_e2e_desktop(marco COMPOSITING
-  CASES ${marco_cases} window-alpha see-through moved-by-wm)
+  CASES ${ULMEK_USER_CASES} window-alpha see-through moved-by-wm info-box-after-wm-move)
 # metacity, its compositing off (x11_session.sh says why); it keeps windows
 # on the screen as mutter does. It restacks an override-redirect backdrop
 # above the ruler when it restacks its own windows: the backdrops are

@@ -205,6 +205,7 @@ std::string Mismatches(RulerRun& run, int tickLeft) {
 
 void Pixels(Desktop* screen, const Options& options) {
     RulerRun run(*screen, options);
+    WaitStarted(run, options);
     BackdropUnder(run);
     std::string last;
     try {
@@ -219,6 +220,7 @@ void Pixels(Desktop* screen, const Options& options) {
 
 void ClickThrough(Desktop* screen, const Options& options) {
     RulerRun run(*screen, options);
+    WaitStarted(run, options);
     const Window backdrop = BackdropUnder(run);
     screen->WaitUntil([&] { return Mismatches(run, kTickStart).empty(); }, Ms(3000),
                       "the ruler drawn");
@@ -273,9 +275,9 @@ void ClickThrough(Desktop* screen, const Options& options) {
 
 void Keys(Desktop* screen, const Options& options) {
     RulerRun run(*screen, options);
+    WaitStarted(run, options);
     Desktop& s = *screen;
     BackdropUnder(run);
-    run.WaitActive();
     // The readout is the tick's distance from the zero mark in pixels: 50
     // at the start, one more for each pixel the tick goes right.
     run.WaitTick(kTickStart, "start");
@@ -344,6 +346,7 @@ void Keys(Desktop* screen, const Options& options) {
 
 void ArrowLabels(Desktop* screen, const Options& options) {
     RulerRun run(*screen, options);
+    WaitStarted(run, options);
     BackdropUnder(run);
     run.WaitTick(kTickStart, "start");
     run.ExpectReadout("50 px", "the start");
@@ -428,6 +431,7 @@ DragHold BeginDrag(RulerRun& run, Point grip) {
 
 void Drag(Desktop* screen, const Options& options) {
     RulerRun run(*screen, options);
+    WaitStarted(run, options);
     Desktop& s = *screen;
     BackdropUnder(run);
     run.WaitTick(kTickStart, "start");
@@ -447,7 +451,10 @@ void Drag(Desktop* screen, const Options& options) {
     const Point dropped = Plus(start, end.x - hold.from.x, end.y - hold.from.y);
     run.WaitPos(dropped, "the drag by " + Show(travel) + " from " + Show(hold.from));
     // Through a compositor what lies beneath shows in every pixel: the
-    // backdrop goes where the ruler went.
+    // backdrop goes where the ruler went. The old one goes: marco's
+    // compositor casts a shadow around an override-redirect window, and
+    // the old backdrop's fell across the new one where the readout is.
+    s.ClearBackdrops();
     BackdropUnder(run);
     run.WaitTick(kTickStart, "the drag");
     run.ExpectReadout("50 px", "the drag");
@@ -465,14 +472,20 @@ void Drag(Desktop* screen, const Options& options) {
 
 void InfoBox(Desktop* screen, const Options& options) {
     RulerRun run(*screen, options);
+    WaitStarted(run, options);
     Desktop& s = *screen;
     BackdropUnder(run);
-    run.WaitActive();
     Box box = OpenInfoBox(run);
     Expect(s.Name(box.window) == "Information", "title is " + s.Name(box.window));
     ExpectPlacedOnRuler(run, box);
-    s.WaitUntil([&] { return !s.HasState(run.window, "_NET_WM_STATE_ABOVE"); }, Ms(3000),
-                "the ruler out of the topmost band");
+    // The ruler leaves the above state for the box; a window manager that
+    // knows no such state (i3) must still show the box above the ruler.
+    if (s.WindowManagerSupports("_NET_WM_STATE_ABOVE"))
+        s.WaitUntil([&] { return !s.HasState(run.window, "_NET_WM_STATE_ABOVE"); }, Ms(3000),
+                    "the ruler out of the topmost band");
+    else
+        s.WaitUntil([&] { return s.StackedAbove(box.window, run.window); }, Ms(3000),
+                    "the box above the ruler");
 
     // Modal: the ruler takes nothing while the box is up. "Exit", the logo,
     // the labels and a drag reach it only after the box, if at all; the box
@@ -486,6 +499,10 @@ void InfoBox(Desktop* screen, const Options& options) {
     }
     const Point grip = run.At({520, 40});
     s.MoveTo(grip), s.Button(1, true), s.MoveTo(Plus(grip, 30, 30)), s.Button(1, false);
+    // A window manager that gives the clicked ruler the focus (i3) does so
+    // some time after the clicks, and the ruler hands it on to the box:
+    // the box counts as keeping the focus once the manager has seen them.
+    s.WindowManagerCaughtUp();
     s.WaitUntil([&] { return s.IsActive(box.window); }, Ms(3000), "the box to keep the focus");
     s.Chord({}, XK_Escape);
     ExpectBackOnTop(run, box.window, "Esc");
@@ -594,7 +611,7 @@ void MinimiseRestore(Desktop* screen, const Options& options) {
 
 void ExitLabel(Desktop* screen, const Options& options) {
     RulerRun run(*screen, options);
-    run.WaitActive();
+    WaitStarted(run, options);
     screen->Click(run.At({512, 8}));
     const int code = run.WaitExit(Ms(3000));
     Expect(code == 0, "exit code " + std::to_string(code));

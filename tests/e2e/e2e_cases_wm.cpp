@@ -55,15 +55,6 @@ void WaitAnswer(RulerRun& run, const std::string& after, Point at) {
     }
 }
 
-// Active, and where the program asked to start (--expect-start), once any
-// move of the program's own at the start is done: a case's moves come after.
-void WaitStarted(RulerRun& run, const Options& options) {
-    run.WaitActive();
-    if (options.expectStart)
-        run.WaitPos(Plus(PrimaryOrigin(run.screen), options.expectStart->x, options.expectStart->y),
-                    "the start");
-}
-
 // The window manager moves the ruler's outer corner to to, as a pager asks,
 // and answers so.
 void MoveByWindowManager(RulerRun& run, Point to, const std::string& name) {

@@ -454,6 +454,39 @@ bool Desktop::HasState(Window w, const char* state) {
     return false;
 }
 
+bool Desktop::WindowManagerSupports(const char* hint) {
+    const Atom wanted = AtomOf(hint);
+    for (long s : Cardinals(root_, "_NET_SUPPORTED"))
+        if (static_cast<Atom>(s) == wanted) return true;
+    return false;
+}
+
+bool Desktop::StackedAbove(Window upper, Window lower) {
+    // The root's child that holds w: its frame, or w itself.
+    const auto topLevel = [&](Window w) {
+        for (;;) {
+            Window rootReturn = 0, parent = 0, *children = nullptr;
+            unsigned int count = 0;
+            if (!XQueryTree(dpy_, w, &rootReturn, &parent, &children, &count)) return Window{0};
+            if (children != nullptr) XFree(children);
+            if (parent == root_ || parent == 0) return w;
+            w = parent;
+        }
+    };
+    const Window up = topLevel(upper), low = topLevel(lower);
+    Window rootReturn = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(dpy_, root_, &rootReturn, &parent, &children, &count)) return false;
+    // Bottom first: whichever of the two comes later is above.
+    bool lowerSeen = false, above = false;
+    for (unsigned int i = 0; i < count; ++i) {
+        if (children[i] == low) lowerSeen = true;
+        if (children[i] == up) above = lowerSeen;
+    }
+    if (children != nullptr) XFree(children);
+    return above;
+}
+
 void Desktop::Select(Window w, long mask) {
     XSelectInput(dpy_, w, mask);
 }
@@ -470,6 +503,20 @@ void Desktop::SendToWindowManager(Window w, const char* type, std::initializer_l
     for (long value : data)
         event.xclient.data.l[i++] = value;
     XSendEvent(dpy_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XFlush(dpy_);
+}
+
+void Desktop::WindowManagerCaughtUp() {
+    if (!WindowManagerSupports("_NET_REQUEST_FRAME_EXTENTS")) return;
+    XSync(dpy_, False);
+    XSetWindowAttributes attributes{};
+    attributes.event_mask = PropertyChangeMask;
+    const Window probe = XCreateWindow(dpy_, root_, -10, -10, 1, 1, 0, CopyFromParent, InputOnly,
+                                       CopyFromParent, CWEventMask, &attributes);
+    SendToWindowManager(probe, "_NET_REQUEST_FRAME_EXTENTS", {});
+    WaitUntil([&] { return Cardinals(probe, "_NET_FRAME_EXTENTS").size() == 4; }, Ms(3000),
+              "the window manager's answer to a frame extents request");
+    XDestroyWindow(dpy_, probe);
     XFlush(dpy_);
 }
 

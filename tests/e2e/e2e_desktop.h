@@ -146,6 +146,11 @@ class Desktop {
     // Where the keys go now, and which window the window manager calls active.
     std::string DescribeFocus();
     bool HasState(Window w, const char* state);
+    // Whether the window manager lists hint in _NET_SUPPORTED.
+    bool WindowManagerSupports(const char* hint);
+    // Whether upper's frame (or upper itself, unframed) lies above lower's
+    // among the root's children.
+    bool StackedAbove(Window upper, Window lower);
     void Select(Window w, long mask);
     // Asks the window manager to close w, as a title bar's close button does.
     void CloseByWindowManager(Window w);
@@ -156,6 +161,11 @@ class Desktop {
     void Minimise(Window w);
     void RestoreByTaskbar(Window w);
     bool WindowManagerRunning();
+    // Returns once the window manager has read every event and request sent
+    // before the call (the clicks of a case, say): it answers a frame
+    // extents request of the harness's, which comes after them. Nothing to
+    // wait for where it answers no such request.
+    void WindowManagerCaughtUp();
     bool CompositorRunning();
     // Waits for the session's helpers to be in charge before a case starts.
     void WaitForWindowManager();

@@ -5,6 +5,7 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <optional>
@@ -224,11 +225,23 @@ void RulerRun::ExpectReadout(const std::string& text, const std::string& after) 
             if (ReadoutDrawn(std::to_string(n) + " px") == seen)
                 instead = ", it reads \"" + std::to_string(n) + " px\"";
         int differ = 0;
-        for (std::size_t i = 0; i < seen.pixels.size(); ++i)
-            differ += !Matches(seen.pixels[i], expected.pixels[i], readoutBlended_);
+        std::string first;
+        for (std::size_t i = 0; i < seen.pixels.size(); ++i) {
+            if (Matches(seen.pixels[i], expected.pixels[i], readoutBlended_)) continue;
+            if (++differ <= 3) {
+                char pixel[64];
+                std::snprintf(pixel, sizeof pixel, " (%d,%d) is %06X not %06X;",
+                              static_cast<int>(i % static_cast<std::size_t>(seen.width)),
+                              static_cast<int>(i / static_cast<std::size_t>(seen.width)),
+                              seen.pixels[i], expected.pixels[i]);
+                first += pixel;
+            }
+            fprintf(stderr, "D %zu %zu %06X %06X\n", i % seen.width, i / seen.width, seen.pixels[i],
+                    expected.pixels[i]);
+        }
         throw Failure("the readout does not read \"" + text + "\" after " + after + ": " +
                       std::to_string(differ) + " of its pixels differ from the text drawn there" +
-                      instead);
+                      instead + first);
     }
 }
 
@@ -330,6 +343,13 @@ void ForgetBeforeBirth(RulerRun& run) {
     events.erase(events.begin(), born.base());
 }
 
+void WaitStarted(RulerRun& run, const Options& options) {
+    run.WaitActive();
+    if (options.expectStart)
+        run.WaitPos(Plus(PrimaryOrigin(run.screen), options.expectStart->x, options.expectStart->y),
+                    "the start");
+}
+
 Window BackdropUnder(RulerRun& run) {
     const Point p = run.Pos();
     return run.screen.Backdrop({p.x - 40, p.y - 40, kWidth + 80, kHeight + 80}, kBackdrop);
@@ -398,8 +418,13 @@ Box OpenInfoBox(RulerRun& run) {
 }
 
 void ExpectBackOnTop(RulerRun& run, Window box, const std::string& after) {
-    run.screen.WaitUntil([&] { return !run.screen.Viewable(box); }, Ms(3000),
-                         "the box to close after " + after);
+    try {
+        run.screen.WaitUntil([&] { return !run.screen.Viewable(box); }, Ms(3000), "");
+    } catch (const Failure& failure) {
+        // Where the key or click went is what tells why.
+        throw Failure(std::string(failure.what()) + "the box to close after " + after + "; " +
+                      run.screen.DescribeFocus());
+    }
     run.screen.WaitUntil([&] { return run.screen.HasState(run.window, "_NET_WM_STATE_ABOVE"); },
                          Ms(3000), "the ruler above all again after " + after);
     run.WaitActive();

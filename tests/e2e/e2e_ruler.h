@@ -149,6 +149,11 @@ void WaitFadeBeforeMoves(RulerRun& run);
 // of an earlier case's ruler, read only now, may name this one's window.
 void ForgetBeforeBirth(RulerRun& run);
 
+// Active, and where the program asked to start (--expect-start), once any
+// move of the program's own at the start is done: a case's moves and
+// clicks come after (i3 first shows the ruler elsewhere).
+void WaitStarted(RulerRun& run, const Options& options);
+
 // A backdrop of one colour under the ruler and well around it.
 Window BackdropUnder(RulerRun& run);
 // Where the next press that reached the backdrop was, waiting for it.

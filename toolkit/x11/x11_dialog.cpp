@@ -114,8 +114,20 @@ void X11Dialog::Place(TPoint outer) {
     // for goes (i3 puts the client, not the frame, there); the client's
     // own place they all keep.
     const TPoint at{outer.x + frame.left, outer.y + frame.top};
+    asked = at;
     platform.Hint().Position(xid, client, at, true, StaticGravity);
     XMoveWindow(platform.Dpy(), xid, at.x, at.y);
+}
+
+void X11Dialog::PlaceAgainIfElsewhere() {
+    Display* display = platform.Dpy();
+    Window child = 0;
+    int x = 0, y = 0;
+    if (!XTranslateCoordinates(display, xid, DefaultRootWindow(display), 0, 0, &x, &y, &child))
+        return;
+    if (TPoint{x, y} == asked) return;
+    XMoveWindow(display, xid, asked.x, asked.y);
+    XFlush(display);
 }
 
 void X11Dialog::Paint() {
@@ -260,6 +272,7 @@ bool X11Platform::DispatchToDialog(X11Dialog& d, XEvent& event) {
         if (event.xexpose.count == 0) d.Present();
         return false;
     case MapNotify:
+        d.PlaceAgainIfElsewhere();
         d.Present();
         ActivateDialogWindow(d);
         return false;

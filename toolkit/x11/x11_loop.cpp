@@ -64,6 +64,7 @@ void X11Platform::StopTimer(TimerId timer) {
 }
 
 bool X11Platform::Dispatch(XEvent& event) {
+    NoteServerTime(event);
     if (ownMove_ && DispatchOwnMove(event)) return true;
     if (event.type == MappingNotify) {
         XRefreshKeyboardMapping(&event.xmapping);
@@ -122,6 +123,12 @@ bool X11Platform::DispatchToWindow(X11Window& w, XEvent& event) {
         events_->CloseRequest(w.id);
         return true;
     case KeyPress:
+        // The box has the keyboard while it is up, as a modal box has
+        // elsewhere: a key that reaches the ruler while it takes no input
+        // (a window manager gave it the focus for a click on it, i3 does,
+        // and the ruler has not handed it on to the box yet) is the box's.
+        if (!w.inputEnabled && runningDialog_ != nullptr)
+            return DispatchToDialog(*runningDialog_, event);
         EndSystemMove(w);
         return DispatchKey(w, event.xkey);
     case KeyRelease:
@@ -217,6 +224,35 @@ bool X11Platform::IsCloseRequest(const XClientMessageEvent& event) {
 
 void X11Platform::NoteUserTime(Time time) {
     lastUserTime_ = time;
+}
+
+void X11Platform::NoteServerTime(const XEvent& event) {
+    switch (event.type) {
+    case KeyPress:
+    case KeyRelease:
+        lastServerTime_ = event.xkey.time;
+        break;
+    case ButtonPress:
+    case ButtonRelease:
+        lastServerTime_ = event.xbutton.time;
+        break;
+    case MotionNotify:
+        lastServerTime_ = event.xmotion.time;
+        break;
+    case EnterNotify:
+    case LeaveNotify:
+        lastServerTime_ = event.xcrossing.time;
+        break;
+    case PropertyNotify:
+        lastServerTime_ = event.xproperty.time;
+        break;
+    default:
+        break;
+    }
+}
+
+Time X11Platform::RequestTime() const {
+    return lastUserTime_ != CurrentTime ? lastUserTime_ : lastServerTime_;
 }
 
 void X11Platform::ReadNumLockMask() {

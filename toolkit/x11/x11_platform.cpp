@@ -224,7 +224,12 @@ void X11Platform::RequestActivation(Window xid) {
     }
     // Source 1, an application, with the time of the user's last input to
     // it: the window manager's focus-stealing rules apply as they should.
-    hints_.SendToRoot(xid, atoms_._NET_ACTIVE_WINDOW, {1, static_cast<long>(lastUserTime_), 0});
+    // Before any input (the ruler's own activation when it first shows)
+    // the time is that of the newest event read, never 0: a window manager
+    // takes 0 as the moment it reads the request, which may come after a
+    // click the user made meanwhile, and then ranks that click, and the
+    // box it opens, behind the start-up request (mutter and marco did).
+    hints_.SendToRoot(xid, atoms_._NET_ACTIVE_WINDOW, {1, static_cast<long>(RequestTime()), 0});
 }
 
 namespace {

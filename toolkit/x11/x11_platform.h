@@ -286,6 +286,10 @@ class X11Platform final : public Platform {
     bool IsOurs(Window xid);
     void CheckActiveChange(bool& reported);
     void NoteUserTime(Time time);
+    void NoteServerTime(const XEvent& event);
+    // The time a request for the focus carries: the user's last input to
+    // us, or before any input the server's time of the newest event read.
+    Time RequestTime() const;
 
     // --- tooltip (x11_tooltip.cpp) --------------------------------------
     void DestroyTooltip();
@@ -331,6 +335,7 @@ class X11Platform final : public Platform {
     TimerQueue timers_;
     ClickTracker clicks_;
     Time lastUserTime_ = CurrentTime;
+    Time lastServerTime_ = CurrentTime;
     bool focusMayHaveChanged_ = false;
     bool applicationActive_ = false;
     Window tooltip_ = 0;

@@ -160,6 +160,15 @@ Window X11Platform::CreateArgbWindow(X11Window& w, XSetWindowAttributes& attribu
     // and border pixel, or the server refuses it.
     attributes.colormap = argbColormap_;
     attributes.border_pixel = 0;
+    // Under a compositor the window is clear until its first picture.
+    // Without a background the server fills a newly redirected window with
+    // its parent's pixels at full alpha (the root's where the window manager
+    // leaves the ruler unframed, as mutter does): an opaque flash before the
+    // fade. Without a compositor clear would show black: no background.
+    if (compositing_) {
+        attributes.background_pixel = 0;
+        valueMask = (valueMask & ~static_cast<unsigned long>(CWBackPixmap)) | CWBackPixel;
+    }
     const auto width = static_cast<unsigned>(w.size.cx), height = static_cast<unsigned>(w.size.cy);
     const Window xid =
         XCreateWindow(display_, root_, w.rootPos.x, w.rootPos.y, width, height, 0, 32, InputOutput,
