@@ -26,6 +26,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/Xrender.h>
 
+#include <deque>
 #include <future>
 #include <map>
 #include <memory>
@@ -117,6 +118,12 @@ struct X11Window {
     // Until it is first shown: a window manager that put it elsewhere than
     // asked is asked once more then (AskPlaceAgain).
     bool firstMapPending = true;
+    // The toolkit's moves the window manager has not answered yet, oldest
+    // first, and the last answer when it gave exactly the place asked:
+    // kwin 5.27 answers every request twice, and the repeat must not count
+    // as the answer to the move asked after it (DispatchConfigure).
+    std::deque<TPoint> movesInFlight;
+    std::optional<TPoint> lastGranted;
     // In a 32-bit ARGB window the screen gets the back pixmap's colours
     // times an alpha plane (A8): the key's pixels 0, the others the opacity
     // while a compositor blends by it, else 255 (the server shows an ARGB

@@ -238,6 +238,7 @@ void X11Platform::MoveWindowTo(WindowId window, TPoint topLeft) {
     w->rootPos = w->askedRoot = root;
     if (!w->mapped) hints_.Position(w->xid, w->size, root, true);
     // Answered by a ConfigureNotify: the server's, or the window manager's.
+    if (WindowManagerAnswers(*w)) w->movesInFlight.push_back(root);
     XMoveWindow(display_, w->xid, root.x, root.y);
     XFlush(display_);
 }
@@ -377,10 +378,26 @@ void X11Platform::ReportPlace(X11Window& w, TPoint root) {
 // root coordinates, which it sends for every request, also one it refuses
 // or changes (in a frame the server's are relative to the frame; on the
 // root they come only when the window really moves).
+//
+// kwin 5.27 answers each request twice, the same notification back to back
+// (20 requests, 40 answers). Keys pressed in quick succession have several
+// moves in flight, and the repeat, counted as the answer to the next move,
+// put the window back one step: the keys after it went on from there (47
+// Shift+Up from 480 left the ruler at 135). So a notification that repeats
+// an answer which gave exactly the place asked is taken as that answer once
+// more, not as the next; an answer that changed the place asked is not
+// passed over when it comes again (mutter keeps a window at the edge for
+// each move past it).
 bool X11Platform::DispatchConfigure(X11Window& w, const XConfigureEvent& event) {
     const bool synthetic = event.send_event != 0;
     if (synthetic != WindowManagerAnswers(w)) return false;
-    ReportPlace(w, {event.x, event.y});
+    const TPoint place{event.x, event.y};
+    if (synthetic && std::exchange(w.lastGranted, std::nullopt) == place) return true;
+    if (synthetic && !w.movesInFlight.empty()) {
+        if (w.movesInFlight.front() == place) w.lastGranted = place;
+        w.movesInFlight.pop_front();
+    }
+    ReportPlace(w, place);
     return true;
 }
 
@@ -402,7 +419,10 @@ void X11Platform::AskPlaceAgain(X11Window& w) {
 bool X11Platform::DispatchReparent(X11Window& w, const XReparentEvent& event) {
     w.inFrame = event.parent != root_;
     if (w.inFrame) return false;
-    // Back on the root (its window manager has gone): where it was put.
+    // Back on the root (its window manager has gone): where it was put. The
+    // manager that is gone answers nothing more.
+    w.movesInFlight.clear();
+    w.lastGranted.reset();
     ReportPlace(w, {event.x, event.y});
     return true;
 }
