@@ -12,6 +12,9 @@
 //                           for window managers that stack override-redirect
 //                           windows above their own
 //   --screenshot FILE.ppm   where the screenshot case writes the screen
+//   --screen-command CMD    reads the screen through CMD X Y W H, which writes
+//                           a binary PPM (a Wayland compositor's screenshot,
+//                           where Xwayland's root shows nothing)
 //   --monitors LAYOUT       e.g. 1920x1080+0+0,1920x1080+1920+0* (* = primary),
 //                           set through RandR before the program starts
 //
