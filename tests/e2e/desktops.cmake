@@ -106,12 +106,14 @@ ulmek_e2e_desktop(metacity DESKTOP_BACKDROPS
 # twice (the X11 backend takes the repeat for what it is), and maps a new
 # window's frame while the frame is still 1x1 at 0,0 (the harness waits for
 # the ruler shown whole).
-# Not window-alpha: now and then the window's own pixels read opaque black
-# at the bar before the fade's first step (FF000000, alpha 255, in 4 of 36
-# starts, and 4 of 36 still when read only after the program's drawing
-# had covered the bar): a colour the program never draws there. The screen
-# shows the fade's end right (pixels), and the window's alpha at rest
-# (see-through).
+# Not window-alpha: when kwin gives the frame its size, the X server makes
+# the window's pixels anew, copied opaque from the frame (FF000000, or the
+# fade's step flattened, FF030607), and damages them; the program draws
+# them again once it hears of the exposure, a few milliseconds later (15
+# starts of 16 traced). The case read them in between in 4 of 36 starts,
+# and in 3 of 36 when it waited for damage over the bar first. The screen
+# shows the fade's end right (pixels), the window's alpha at rest
+# see-through.
 ulmek_e2e_desktop(kwin COMPOSITING DESKTOP_BACKDROPS
   CASES ${ULMEK_USER_CASES} see-through moved-by-wm info-box-after-wm-move
         keys-stop-at-top keys-stop-at-left)
