@@ -115,9 +115,11 @@ struct X11Window {
     // with a synthetic notification too, also a move it turns into none,
     // which the server would not tell of.
     bool managed = false;
-    // Until it is first shown: a window manager that put it elsewhere than
-    // asked is asked once more then (AskPlaceAgain).
-    bool firstMapPending = true;
+    // Until a frame first holds it, and from then until the window
+    // manager's first notification: one that put it elsewhere than asked is
+    // asked once more then (AskPlaceAgain).
+    bool firstFramePending = true;
+    bool placementPending = false;
     // The toolkit's moves the window manager has not answered yet, oldest
     // first, and the last answer when it gave exactly the place asked:
     // kwin 5.27 answers every request twice, and the repeat must not count
@@ -253,7 +255,8 @@ class X11Platform final : public Platform {
     bool DispatchOwnMove(XEvent& event);
     // Reports a place the system confirms for the window.
     void ReportPlace(X11Window& w, TPoint root);
-    void AskPlaceAgain(X11Window& w);
+    void AskPlaceAgain(X11Window& w, TPoint placed);
+    void PlacedAtMap(X11Window& w);
     bool DispatchConfigure(X11Window& w, const XConfigureEvent& event);
     // Whether the window manager, not the server, answers the window's moves.
     bool WindowManagerAnswers(const X11Window& w) const {
