@@ -117,21 +117,20 @@ ulmek_e2e_desktop(metacity DESKTOP_BACKDROPS
   CASES ${ULMEK_USER_CASES} moved-by-wm info-box-after-wm-move
         keys-stop-at-top keys-stop-at-left)
 # KDE's kwin_x11 compositing with OpenGL 2 through Mesa's software
-# renderer; it keeps windows on the screen too.
-# Not yet, each failing now and then on the two shared cores: the cases
-# over a backdrop (pixels, click-through, keys, arrow-labels, drag,
-# info-box; with override-redirect backdrops the screen shows the backdrop
-# where the ruler is, with desktop windows as backdrops the ruler was not
-# drawn within 3 s in 4 runs of 4, the readout matched neither text in 1
-# of 3); keys-stop-at-top (the arrow keys on the way to the edge moved the
-# ruler only to 115, 1 run in 3); window-alpha (the ruler's pixels read at
-# alpha 255 there); see-through (its own pixels unreadable once).
-# The row itself is not registered unless asked for (cmake
-# -DULMEK_E2E_KWIN=ON, with kwin-x11 installed by hand): even these cases
-# failed 1 run in 4 on a quiet machine (the ruler started at 0,0, and the
-# arrow keys toward the left edge took it only to 165).
-option(ULMEK_E2E_KWIN "Register the end-to-end row under kwin_x11 (needs kwin-x11)" OFF)
-if(ULMEK_E2E_KWIN)
-  ulmek_e2e_desktop(kwin COMPOSITING
-    CASES start-position exit-label moved-by-wm info-box-after-wm-move keys-stop-at-left)
-endif()
+# renderer; it keeps windows on the screen too, and draws an override-
+# redirect window above the managed ones whatever their stacking: the
+# backdrops are desktop windows here. It answers each of the ruler's moves
+# twice (the X11 backend takes the repeat for what it is), and maps a new
+# window's frame while the frame is still 1x1 at 0,0 (the harness waits for
+# the ruler shown whole).
+# Not window-alpha: when kwin gives the frame its size, the X server makes
+# the window's pixels anew, copied opaque from the frame (FF000000, or the
+# fade's step flattened, FF030607), and damages them; the program draws
+# them again once it hears of the exposure, a few milliseconds later (15
+# starts of 16 traced). The case read them in between in 4 of 36 starts,
+# and in 3 of 36 when it waited for damage over the bar first. The screen
+# shows the fade's end right (pixels), the window's alpha at rest
+# see-through.
+ulmek_e2e_desktop(kwin COMPOSITING DESKTOP_BACKDROPS
+  CASES ${ULMEK_USER_CASES} see-through moved-by-wm info-box-after-wm-move
+        keys-stop-at-top keys-stop-at-left)

@@ -132,7 +132,8 @@ void WindowAlpha(Desktop* screen, const Options& options) {
         seen.push_back(alpha);
         Expect(alpha % 8 == 0 && alpha <= kWorking &&
                    (seen.size() == 1 || alpha > seen[seen.size() - 2]),
-               "the bar's alpha is not a step of 8 on the way to 216; " + show());
+               "the bar's alpha is not a step of 8 on the way to 216 (the bar is " + Hex(solid) +
+                   "); " + show());
         Expect(solid == Premultiplied(bar, alpha),
                "the bar is " + Hex(solid) + " at alpha " + std::to_string(alpha) + ", not " +
                    Hex(Premultiplied(bar, alpha)) + " (premultiplied)");

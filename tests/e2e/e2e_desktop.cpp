@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -260,12 +261,17 @@ void Desktop::WaitForQuiet(Ms quiet, Ms timeout) {
 
 void Desktop::WaitUntil(const std::function<bool()>& condition, Ms timeout,
                         const std::string& what) {
+    // A screen read through a command changes without a word to the X
+    // server's clients: a Wayland compositor composes it, and Xwayland's
+    // root damage tells nothing of that. There the condition is looked at
+    // again every step as well.
+    constexpr Ms kScreenStep{100};
     const auto deadline = Clock::now() + timeout;
     while (!condition()) {
         if (Clock::now() >= deadline)
             throw Failure("timed out after " + std::to_string(timeout.count()) +
                           " ms waiting for " + what);
-        Pump(deadline);
+        Pump(screenCommand_.empty() ? deadline : std::min(deadline, Clock::now() + kScreenStep));
     }
 }
 
@@ -334,6 +340,24 @@ std::vector<Window> Desktop::Windows(Window w, const char* property) {
 bool Desktop::Viewable(Window w) {
     XWindowAttributes attributes{};
     return XGetWindowAttributes(dpy_, w, &attributes) && attributes.map_state == IsViewable;
+}
+
+bool Desktop::ShownWhole(Window w) {
+    if (!Viewable(w)) return false;
+    const Point size = SizeOf(w);
+    for (Window inner = w;;) {
+        Window rootReturn = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(dpy_, inner, &rootReturn, &parent, &children, &count)) return false;
+        if (children != nullptr) XFree(children);
+        if (parent == root_ || parent == 0) return true;
+        Point at;
+        Window child = 0;
+        XTranslateCoordinates(dpy_, w, parent, 0, 0, &at.x, &at.y, &child);
+        const Point room = SizeOf(parent);
+        if (at.x < 0 || at.y < 0 || at.x + size.x > room.x || at.y + size.y > room.y) return false;
+        inner = parent;
+    }
 }
 
 Point Desktop::RootPos(Window w) {
@@ -676,7 +700,37 @@ Picture Desktop::Grab(Rect r) {
     if (host_ != nullptr)
         return PictureOf(host_, DefaultRootWindow(host_),
                          {hostOrigin_.x + r.x, hostOrigin_.y + r.y, r.width, r.height});
+    if (!screenCommand_.empty()) return GrabThroughCommand(r);
     return GrabFrom(root_, r);
+}
+
+// The rectangle as the screen command writes it: "P6", the width and the
+// height, 255, then the pixels, three bytes each.
+Picture Desktop::GrabThroughCommand(Rect r) {
+    const std::string command = screenCommand_ + " " + std::to_string(r.x) + " " +
+                                std::to_string(r.y) + " " + std::to_string(r.width) + " " +
+                                std::to_string(r.height);
+    FILE* out = popen(command.c_str(), "r");
+    if (out == nullptr) throw Failure("cannot run the screen command: " + command);
+    std::string bytes;
+    char buffer[65536];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, out)) > 0)
+        bytes.append(buffer, n);
+    const int status = pclose(out);
+    int width = 0, height = 0, maximum = 0, header = 0;
+    if (status != 0 ||
+        std::sscanf(bytes.c_str(), "P6 %d %d %d%n", &width, &height, &maximum, &header) != 3 ||
+        width != r.width || height != r.height || maximum != 255 ||
+        bytes.size() != static_cast<std::size_t>(header) + 1 + 3 * std::size_t(width) * height)
+        throw Failure("the screen command gave no " + std::to_string(r.width) + "x" +
+                      std::to_string(r.height) + " picture (exit status " + std::to_string(status) +
+                      "): " + command);
+    Picture picture{width, height, {}};
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + header + 1;
+    for (int i = 0; i < width * height; ++i, p += 3)
+        picture.pixels.push_back(std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2]);
+    return picture;
 }
 
 Picture Desktop::GrabFrom(Drawable d, Rect r) {

@@ -127,6 +127,10 @@ class Desktop {
     std::vector<long> Cardinals(Window w, const char* property);
     std::vector<Window> Windows(Window w, const char* property);
     bool Viewable(Window w);
+    // Viewable and nowhere cut off by the windows it lies in: kwin maps a
+    // new window's frame while the frame is still 1x1 at 0,0, and gives it
+    // its place and size only after.
+    bool ShownWhole(Window w);
     Point RootPos(Window w);
     Point SizeOf(Window w);
     // Left, right, top, bottom of the window manager's frame around w,
@@ -178,7 +182,12 @@ class Desktop {
     // corner. This server's root (a rootless Xwayland's) shows nothing of
     // what the compositor composes. Changes of that window wake Pump too.
     void ReadScreenFrom(const std::string& hostDisplay);
+    // What the screen shows. The root's pixels, or where the X server's
+    // root shows nothing of what a Wayland compositor composes (Xwayland),
+    // what command writes for the rectangle: run with X Y WIDTH HEIGHT
+    // after it, a binary PPM of that size on its standard output.
     Picture Grab(Rect rootRect);
+    void SetScreenCommand(const std::string& command) { screenCommand_ = command; }
     // A window of one colour at the bottom of the stack, beneath everything
     // the window manager shows; it logs its presses. Override-redirect and
     // lowered, unless the backdrops are desktop windows (SetDesktopBackdrops):
@@ -210,6 +219,7 @@ class Desktop {
     void Sync() { XSync(dpy_, False); }
 
   private:
+    Picture GrabThroughCommand(Rect rootRect);
     void SendToWindowManager(Window w, const char* type, std::initializer_list<long> data);
     Display* dpy_;
     Window root_;
@@ -224,6 +234,7 @@ class Desktop {
     std::deque<XEvent> events_;
     std::vector<Window> backdrops_;
     bool desktopBackdrops_ = false;
+    std::string screenCommand_;
     Atom watchedFromBirth_ = 0;
     std::vector<std::pair<Window, std::vector<long>>> birthValues_;
 };

@@ -64,6 +64,7 @@ struct CommandLine {
     bool compositor = false;
     bool desktopBackdrops = false;
     bool screenOnHost = false;
+    std::string screenCommand;
 };
 
 // False, with the reason printed, for a command line that cannot be run.
@@ -80,6 +81,8 @@ bool Parse(int argc, char** argv, CommandLine& line) {
             line.options.screenshot = value, ++i;
         else if (arg == "--monitors")
             line.monitors = value, ++i;
+        else if (arg == "--screen-command")
+            line.screenCommand = value, ++i;
         else if (arg == "--wm")
             line.wm = true;
         else if (arg == "--compositor")
@@ -134,6 +137,7 @@ int RunHarness(int argc, char** argv, const CaseTable& cases) {
                     if (line.wm) screen->WaitForWindowManager();
                     if (line.compositor) screen->WaitForCompositor();
                     screen->SetDesktopBackdrops(line.desktopBackdrops);
+                    screen->SetScreenCommand(line.screenCommand);
                     if (!line.monitors.empty()) SetMonitors(*screen, line.monitors);
                 } catch (const std::exception&) {
                     // Half set up, the screen would let the next case read

@@ -15,6 +15,9 @@
 //                           a nested compositor shows its output in a window
 //                           of this screen's size (GNOME on Wayland)
 //   --screenshot FILE.ppm   where the screenshot case writes the screen
+//   --screen-command CMD    reads the screen through CMD X Y W H, which writes
+//                           a binary PPM (a Wayland compositor's screenshot,
+//                           where Xwayland's root shows nothing)
 //   --monitors LAYOUT       e.g. 1920x1080+0+0,1920x1080+1920+0* (* = primary),
 //                           set through RandR before the program starts
 //

@@ -79,7 +79,8 @@ RulerRun::RulerRun(Desktop& s, const Options& options)
                 if (program.ExitCode())
                     throw Failure("the program ended at start: " + program.Stderr());
                 window = screen.FindViewable("UlmekRuler", program.Pid());
-                return window != 0 && screen.SizeOf(window) == Point{kWidth, kHeight};
+                return window != 0 && screen.SizeOf(window) == Point{kWidth, kHeight} &&
+                       screen.ShownWhole(window);
             },
             Ms(10000), "");
     } catch (const Failure& failure) {

@@ -101,7 +101,7 @@ bool X11Platform::DispatchToWindow(X11Window& w, XEvent& event) {
     }
     case MapNotify:
         w.viewable = true;
-        AskPlaceAgain(w);
+        PlacedAtMap(w);
         CopyToScreen(w, {0, 0, w.size.cx, w.size.cy});
         if (w.activateOnMap) RequestActivation(w.xid);
         w.activateOnMap = false;

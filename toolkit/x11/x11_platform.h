@@ -26,6 +26,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/Xrender.h>
 
+#include <deque>
 #include <future>
 #include <map>
 #include <memory>
@@ -114,9 +115,17 @@ struct X11Window {
     // with a synthetic notification too, also a move it turns into none,
     // which the server would not tell of.
     bool managed = false;
-    // Until it is first shown: a window manager that put it elsewhere than
-    // asked is asked once more then (AskPlaceAgain).
-    bool firstMapPending = true;
+    // Until a frame first holds it, and from then until the window
+    // manager's first notification: one that put it elsewhere than asked is
+    // asked once more then (AskPlaceAgain).
+    bool firstFramePending = true;
+    bool placementPending = false;
+    // The toolkit's moves the window manager has not answered yet, oldest
+    // first, and the last answer when it gave exactly the place asked:
+    // kwin 5.27 answers every request twice, and the repeat must not count
+    // as the answer to the move asked after it (DispatchConfigure).
+    std::deque<TPoint> movesInFlight;
+    std::optional<TPoint> lastGranted;
     // In a 32-bit ARGB window the screen gets the back pixmap's colours
     // times an alpha plane (A8): the key's pixels 0, the others the opacity
     // while a compositor blends by it, else 255 (the server shows an ARGB
@@ -246,7 +255,8 @@ class X11Platform final : public Platform {
     bool DispatchOwnMove(XEvent& event);
     // Reports a place the system confirms for the window.
     void ReportPlace(X11Window& w, TPoint root);
-    void AskPlaceAgain(X11Window& w);
+    void AskPlaceAgain(X11Window& w, TPoint placed);
+    void PlacedAtMap(X11Window& w);
     bool DispatchConfigure(X11Window& w, const XConfigureEvent& event);
     // Whether the window manager, not the server, answers the window's moves.
     bool WindowManagerAnswers(const X11Window& w) const {

@@ -247,6 +247,10 @@ void X11Platform::MoveWindowTo(WindowId window, TPoint topLeft) {
     w->rootPos = w->askedRoot = root;
     if (!w->mapped) hints_.Position(w->xid, w->size, root, true);
     // Answered by a ConfigureNotify: the server's, or the window manager's.
+    if (WindowManagerAnswers(*w)) w->movesInFlight.push_back(root);
+    // The manager's next notification answers this move, whatever its
+    // placement was.
+    w->placementPending = false;
     XMoveWindow(display_, w->xid, root.x, root.y);
     XFlush(display_);
 }
@@ -386,32 +390,65 @@ void X11Platform::ReportPlace(X11Window& w, TPoint root) {
 // root coordinates, which it sends for every request, also one it refuses
 // or changes (in a frame the server's are relative to the frame; on the
 // root they come only when the window really moves).
+//
+// kwin 5.27 answers each request twice, the same notification back to back
+// (20 requests, 40 answers). Keys pressed in quick succession have several
+// moves in flight, and the repeat, counted as the answer to the next move,
+// put the window back one step: the keys after it went on from there (47
+// Shift+Up from 480 left the ruler at 135). So a notification that repeats
+// an answer which gave exactly the place asked is taken as that answer once
+// more, not as the next; an answer that changed the place asked is not
+// passed over when it comes again (mutter keeps a window at the edge for
+// each move past it).
 bool X11Platform::DispatchConfigure(X11Window& w, const XConfigureEvent& event) {
     const bool synthetic = event.send_event != 0;
     if (synthetic != WindowManagerAnswers(w)) return false;
-    ReportPlace(w, {event.x, event.y});
+    const TPoint place{event.x, event.y};
+    if (synthetic && std::exchange(w.placementPending, false)) AskPlaceAgain(w, place);
+    if (synthetic && std::exchange(w.lastGranted, std::nullopt) == place) return true;
+    if (synthetic && !w.movesInFlight.empty()) {
+        if (w.movesInFlight.front() == place) w.lastGranted = place;
+        w.movesInFlight.pop_front();
+    }
+    ReportPlace(w, place);
     return true;
 }
 
 // A window manager may put a new window elsewhere than asked (i3 puts a
 // floating window's frame at the asked place, the window inside it) and
 // still honour a later move. So when the window is first shown in a frame
-// somewhere else, the place asked is asked for once more. The window
-// manager's answer to that is, as far as the toolkit counts, a place the
-// system chose; it is where the window ends.
-void X11Platform::AskPlaceAgain(X11Window& w) {
-    if (!std::exchange(w.firstMapPending, false) || !w.inFrame) return;
+// somewhere else, and the window manager's first notification since it
+// took the window into the frame says so too, the place asked is asked for
+// once more. The window manager's answer to that is, as far as the toolkit
+// counts, a place the system chose; it is where the window ends.
+// Both: where the server has the window when the program hears of the map
+// may already be a later move of the manager's (kwin moved the ruler 3 ms
+// after showing it, for a pager, and that move was undone in 2 of 6 runs
+// under kwin_wayland), and kwin, which tells the place it gave after the
+// map, first shows the window in a frame of 1x1 at 0,0; openbox tells
+// nothing when the window is where it asked.
+void X11Platform::PlacedAtMap(X11Window& w) {
+    if (!w.placementPending) return;
     const auto now = ServerPlace(w);
-    if (now && *now != w.askedRoot) {
-        XMoveWindow(display_, w.xid, w.askedRoot.x, w.askedRoot.y);
-        XFlush(display_);
-    }
+    if (now && *now == w.askedRoot) w.placementPending = false;
+}
+
+void X11Platform::AskPlaceAgain(X11Window& w, TPoint placed) {
+    if (placed == w.askedRoot) return;
+    XMoveWindow(display_, w.xid, w.askedRoot.x, w.askedRoot.y);
+    XFlush(display_);
 }
 
 bool X11Platform::DispatchReparent(X11Window& w, const XReparentEvent& event) {
     w.inFrame = event.parent != root_;
-    if (w.inFrame) return false;
-    // Back on the root (its window manager has gone): where it was put.
+    if (w.inFrame) {
+        if (std::exchange(w.firstFramePending, false)) w.placementPending = true;
+        return false;
+    }
+    // Back on the root (its window manager has gone): where it was put. The
+    // manager that is gone answers nothing more.
+    w.movesInFlight.clear();
+    w.lastGranted.reset();
     ReportPlace(w, {event.x, event.y});
     return true;
 }
