@@ -103,6 +103,7 @@ bool X11Platform::DispatchToWindow(X11Window& w, XEvent& event) {
         w.viewable = true;
         PlacedAtMap(w);
         CopyToScreen(w, {0, 0, w.size.cx, w.size.cy});
+        KeepPicturesOnExpose(w);
         if (w.activateOnMap) RequestActivation(w.xid);
         w.activateOnMap = false;
         return false;

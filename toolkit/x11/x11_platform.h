@@ -234,6 +234,8 @@ class X11Platform final : public Platform {
     Window CreateArgbWindow(X11Window& w, XSetWindowAttributes& attributes,
                             unsigned long valueMask);
     void DestroyArgbParts(X11Window& w);
+    // From the first picture on, the window has no background to clear.
+    void KeepPicturesOnExpose(X11Window& w);
     // Puts the opacity where the system blends by it now: the window's
     // alpha while a compositor runs, else the opacity property.
     void ShowOpacity(X11Window& w);

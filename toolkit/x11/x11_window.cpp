@@ -165,6 +165,7 @@ Window X11Platform::CreateArgbWindow(X11Window& w, XSetWindowAttributes& attribu
     // its parent's pixels at full alpha (the root's where the window manager
     // leaves the ruler unframed, as mutter does): an opaque flash before the
     // fade. Without a compositor clear would show black: no background.
+    // Only until the first picture (KeepPicturesOnExpose).
     if (compositing_) {
         attributes.background_pixel = 0;
         valueMask = (valueMask & ~static_cast<unsigned long>(CWBackPixmap)) | CWBackPixel;
@@ -183,6 +184,14 @@ Window X11Platform::CreateArgbWindow(X11Window& w, XSetWindowAttributes& attribu
         display_, w.alphaPixmap, XRenderFindStandardFormat(display_, PictStandardA8), 0, nullptr);
     w.alphaGc = XCreateGC(display_, w.alphaPixmap, 0, nullptr);
     return xid;
+}
+
+void X11Platform::KeepPicturesOnExpose(X11Window& w) {
+    // Once the window has its picture, an exposure (a change of its shape
+    // at each move of the tick) must not clear it first: a compositor would
+    // show the cleared pixels until the program draws them again (under
+    // xcompmgr the tick now and then stayed away from the screen).
+    if (w.windowPicture != 0) XSetWindowBackgroundPixmap(display_, w.xid, None);
 }
 
 void X11Platform::DestroyArgbParts(X11Window& w) {
