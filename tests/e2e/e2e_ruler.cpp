@@ -237,8 +237,6 @@ void RulerRun::ExpectReadout(const std::string& text, const std::string& after) 
                               seen.pixels[i], expected.pixels[i]);
                 first += pixel;
             }
-            fprintf(stderr, "D %zu %zu %06X %06X\n", i % seen.width, i / seen.width, seen.pixels[i],
-                    expected.pixels[i]);
         }
         throw Failure("the readout does not read \"" + text + "\" after " + after + ": " +
                       std::to_string(differ) + " of its pixels differ from the text drawn there" +
@@ -264,18 +262,18 @@ void RulerRun::WaitTick(int left, const std::string& after) {
 
 std::string RulerRun::KeysDelivered() {
     screen.Pump(Clock::now());
-    std::string keys;
-    int count = 0;
+    std::vector<std::string> keys;
     for (const XEvent& e : screen.Events()) {
         if (e.type != KeyPress || e.xkey.window != window) continue;
-        ++count;
         const KeySym sym = XLookupKeysym(const_cast<XKeyEvent*>(&e.xkey), 0);
         const char* name = XKeysymToString(sym);
-        keys = keys.substr(keys.size() > 60 ? keys.size() - 60 : 0) + " " +
-               (name != nullptr ? name : std::to_string(sym));
+        keys.push_back(name != nullptr ? name : std::to_string(sym));
     }
-    return "the server delivered " + std::to_string(count) +
-           " key presses to the ruler's window, the last:" + keys;
+    std::string last;
+    for (std::size_t i = keys.size() > 8 ? keys.size() - 8 : 0; i < keys.size(); ++i)
+        last += " " + keys[i];
+    return "the server delivered " + std::to_string(keys.size()) +
+           " key presses to the ruler's window, the last:" + last;
 }
 
 void RulerRun::WaitPos(Point root, const std::string& after) {
