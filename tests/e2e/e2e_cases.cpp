@@ -591,8 +591,10 @@ void MinimiseRestore(Desktop* screen, const Options& options) {
     RulerRun run(*screen, options);
     Desktop& s = *screen;
     run.WaitActive();
-    s.Chord({XK_Shift_L}, XK_Right);
+    // The place is read before the press: read after it, a quick answer
+    // would already be in it and the case would wait for a second step.
     const Point before = Plus(run.Pos(), 10, 0);
+    s.Chord({XK_Shift_L}, XK_Right);
     run.WaitPos(before, "Shift+Right");
     s.Minimise(run.window);
     s.WaitUntil([&] { return !s.Viewable(run.window); }, Ms(3000), "the ruler to be minimised");
