@@ -1,5 +1,6 @@
 #include "e2e_ruler.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xft/Xft.h>
 #include <X11/extensions/Xrandr.h>
 #include <X11/keysym.h>
@@ -94,7 +95,8 @@ RulerRun::RulerRun(Desktop& s, const Options& options)
     // Wine draws text with its own fonts and rasteriser; a compositor
     // blends the window with what is beneath, the backdrop where a case
     // reads the readout.
-    readoutDrawn_ = !UnderWine(options);
+    underWine_ = UnderWine(options);
+    readoutDrawn_ = !underWine_;
     readoutBlended_ = screen.CompositorRunning();
 }
 
@@ -247,7 +249,7 @@ void RulerRun::ExpectReadout(const std::string& text, const std::string& after) 
 void RulerRun::WaitTick(int left, const std::string& after) {
     int seen = -1;
     try {
-        screen.WaitUntil([&] { return (seen = TickLeft()) == left; }, Ms(3000), "");
+        WaitKeyAnswered([&] { return (seen = TickLeft()) == left; });
     } catch (const Failure& failure) {
         // The last reading is known only now, once the wait has given up.
         const std::string own = screen.CompositorRunning() ? ", in the window's own pixels at " +
@@ -258,6 +260,31 @@ void RulerRun::WaitTick(int left, const std::string& after) {
                       "); the ruler is window " + std::to_string(window) + ", " +
                       screen.DescribeFocus() + "; " + KeysDelivered());
     }
+}
+
+void RulerRun::WaitKeyAnswered(const std::function<bool()>& answered) {
+    if (!underWine_) {
+        screen.WaitUntil(answered, Ms(3000), "");
+        return;
+    }
+    const auto start = Clock::now();
+    try {
+        screen.WaitUntil(answered, Ms(1000), "");
+        return;
+    } catch (const Failure&) {
+    }
+    WakeWine();
+    screen.WaitUntil(answered, Ms(2000), "");
+    const auto took = std::chrono::duration_cast<Ms>(Clock::now() - start);
+    std::printf("  answered %lld ms after the key, once an X event had woken Wine\n",
+                static_cast<long long>(took.count()));
+}
+
+void RulerRun::WakeWine() {
+    const Atom atom = screen.AtomOf("_ULMEK_HARNESS_WAKE");
+    const unsigned char none = 0;
+    XChangeProperty(screen.Dpy(), window, atom, XA_CARDINAL, 8, PropModeReplace, &none, 1);
+    XFlush(screen.Dpy());
 }
 
 std::string RulerRun::KeysDelivered() {
@@ -279,7 +306,7 @@ std::string RulerRun::KeysDelivered() {
 void RulerRun::WaitPos(Point root, const std::string& after) {
     Point seen;
     try {
-        screen.WaitUntil([&] { return (seen = Pos()) == root; }, Ms(3000), "");
+        WaitKeyAnswered([&] { return (seen = Pos()) == root; });
     } catch (const Failure&) {
         const auto code = program.ExitCode();
         throw Failure(

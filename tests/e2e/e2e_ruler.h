@@ -4,6 +4,7 @@
 
 #include "e2e_desktop.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -126,8 +127,19 @@ class RulerRun {
     const Picture& TickArt() const { return tick_; }
 
   private:
+    // Waits up to 3 s for an answer to a key. Under Wine, a second in, it
+    // gives Wine an X event first (WakeWine).
+    void WaitKeyAnswered(const std::function<bool()>& answered);
+    // Under Wine 8 a key can lie unread in Wine's process after a window
+    // manager's answer to a move, until the next X event on its connection
+    // wakes it: a user's key release comes a moment later and does that,
+    // the harness's press and release come together. A property change on
+    // the window is such an event, and one the program never sees.
+    void WakeWine();
+
     Picture ruler_;
     Picture tick_;
+    bool underWine_ = false;
     bool readoutDrawn_ = false;
     // Through a compositor: the text drawn is blended over the backdrop.
     bool readoutBlended_ = false;
