@@ -214,12 +214,15 @@ class Desktop {
     void Button(unsigned button, bool press);
     void Click(Point root, unsigned button = 1);
     void Key(unsigned long keysym, bool press);
-    // Presses modifiers, taps key, releases modifiers in reverse.
+    // Presses modifiers, taps key, releases modifiers in reverse, all in
+    // one write to the server.
     void Chord(const std::vector<unsigned long>& modifiers, unsigned long key);
     void Sync() { XSync(dpy_, False); }
 
   private:
     Picture GrabThroughCommand(Rect rootRect);
+    // Queues a key event for the next flush.
+    void FakeKey(unsigned long keysym, bool press);
     void SendToWindowManager(Window w, const char* type, std::initializer_list<long> data);
     Display* dpy_;
     Window root_;

@@ -294,7 +294,13 @@ std::string RulerRun::KeysDelivered() {
         if (e.type != KeyPress || e.xkey.window != window) continue;
         const KeySym sym = XLookupKeysym(const_cast<XKeyEvent*>(&e.xkey), 0);
         const char* name = XKeysymToString(sym);
-        keys.push_back(name != nullptr ? name : std::to_string(sym));
+        // With the modifiers the event carries: the program reads them
+        // there, not from the presses of the modifier keys before it.
+        std::string held;
+        if ((e.xkey.state & ShiftMask) != 0) held += "Shift+";
+        if ((e.xkey.state & ControlMask) != 0) held += "Ctrl+";
+        if ((e.xkey.state & Mod1Mask) != 0) held += "Alt+";
+        keys.push_back(held + (name != nullptr ? name : std::to_string(sym)));
     }
     std::string last;
     for (std::size_t i = keys.size() > 8 ? keys.size() - 8 : 0; i < keys.size(); ++i)
