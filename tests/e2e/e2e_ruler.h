@@ -132,9 +132,9 @@ class RulerRun {
     void WaitKeyAnswered(const std::function<bool()>& answered);
     // Under Wine 8 a key can lie unread in Wine's process after a window
     // manager's answer to a move, until the next X event on its connection
-    // wakes it: a user's key release comes a moment later and does that,
-    // the harness's press and release come together. A property change on
-    // the window is such an event, and one the program never sees.
+    // wakes it: a user's key release, a moment later, would be one; the
+    // harness's press and release come together. A property change on the
+    // window is such an event, and one the program never sees.
     void WakeWine();
 
     Picture ruler_;
