@@ -105,16 +105,17 @@ void StopsAtLeft(Desktop* screen, const Options& options) {
 
 // A window manager that puts a new window elsewhere than asked but honours
 // a later move (i3, floating) has the ruler start where the program asked
-// (--expect-start), and the keys go on from there. The wait is on the window
-// manager's answer at that place, which the harness hears from the window's
-// birth.
+// (--expect-start), and the keys go on from there. The wait is on the
+// server's place, not on an answer: where i3 takes the window in at the
+// place the ruler asked before its map, it tells nothing more (the one
+// notification seen was the server's, at 373,480, in 6 of 70 runs). Each
+// key's answer below then shows the ruler going on from that place.
 void StartsWhereAsked(Desktop* screen, const Options& options) {
     Expect(options.expectStart.has_value(), "--expect-start is needed");
     RulerRun run(*screen, options);
     run.WaitActive();
     const Point asked =
         Plus(PrimaryOrigin(*screen), options.expectStart->x, options.expectStart->y);
-    WaitAnswer(run, "the start", asked);
     run.WaitPos(asked, "the start");
     MoveAndExpect(run, {}, XK_Right, Plus(asked, 1, 0), "Right at the start");
     MoveAndExpect(run, {}, XK_Down, Plus(asked, 1, 1), "Down at the start");
