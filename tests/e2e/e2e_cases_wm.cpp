@@ -107,9 +107,9 @@ void StopsAtLeft(Desktop* screen, const Options& options) {
 // a later move (i3, floating) has the ruler start where the program asked
 // (--expect-start), and the keys go on from there. The wait is on the
 // server's place, not on an answer: where i3 takes the window in at the
-// place the ruler asked before its map, it tells nothing more (the one
-// notification seen was the server's, at 373,480, in 6 of 70 runs). Each
-// key's answer below then shows the ruler going on from that place.
+// place the ruler asked before its map, it tells nothing more (no answer
+// in 6 of 70 runs; where listed, the one notification was the server's).
+// Each key's answer below then shows the ruler going on from that place.
 void StartsWhereAsked(Desktop* screen, const Options& options) {
     Expect(options.expectStart.has_value(), "--expect-start is needed");
     RulerRun run(*screen, options);
