@@ -184,6 +184,49 @@ TEST_F(MouseTest, PressesOnKeyPixelsReachTheWindowBeneath) {
     });
 }
 
+// The window system cuts the window to the mask it was last given, not to
+// the colour its pixels have now: after every move of the tick the tick's
+// new pixels take presses and show, and the band it left lets them through.
+TEST_F(MouseTest, TheSeeThroughPartsFollowTheTick) {
+    RunRuler([&] {
+        FinishFade();
+        constexpr TColor kBeneath = 0x00FF00;
+        const WindowId beneath = desktop.AddForeignWindow({0, 0, 1920, 1080}, kBeneath);
+        const auto goesThrough = [&](TPoint client) {
+            const int before = desktop.FindWindow(beneath)->pressesReceived;
+            desktop.MouseDown(mbRight, Screen(client));
+            desktop.MouseUp(mbRight, Screen(client));
+            const bool pressed = desktop.FindWindow(beneath)->pressesReceived > before;
+            const bool shown = desktop.ScreenPixel(Screen(client)) == kBeneath;
+            EXPECT_EQ(pressed, shown) << "hit and shown differ at " << client.x << "," << client.y;
+            return pressed;
+        };
+        struct Step {
+            Word key;
+            TShiftState shift;
+            int tick;
+        };
+        // The tick's left column is solid in every row, and so is its top
+        // right pixel; the band around it is the key.
+        const Step steps[] = {{VK_RIGHT, ssCtrl | ssShift, 76},
+                              {VK_RIGHT, ssCtrl, 77},
+                              {VK_LEFT, ssCtrl | ssShift, 67},
+                              {VK_LEFT, ssCtrl, 66}};
+        int was = MainForm->Tick->Left();
+        for (const Step& s : steps) {
+            PressKey(s.key, s.shift);
+            ASSERT_EQ(MainForm->Tick->Left(), s.tick);
+            const bool right = s.tick > was;
+            const TPoint left{was, 55};
+            const TPoint topRight{was + 15, 48};
+            EXPECT_TRUE(goesThrough(right ? left : topRight)) << "where the tick was, " << was;
+            EXPECT_FALSE(goesThrough(right ? TPoint{s.tick + 15, 48} : TPoint{s.tick, 55}))
+                << "where the tick is, " << s.tick;
+            was = s.tick;
+        }
+    });
+}
+
 TEST_F(MouseTest, LeftPressOnBarOrReadoutHandsTheWindowToTheSystemMove) {
     RunRuler([&] {
         const headless::Call move(headless::Op::BeginSystemMove, RulerWindow().id);

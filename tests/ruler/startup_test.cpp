@@ -66,10 +66,13 @@ TEST_F(StartupTest, WindowIsActiveTopmostAndShowsTheStoredReading) {
 
 struct StartCase {
     TRect virtualScreen;
+    // From the primary monitor's corner, as the program has it.
     TPoint expected;
+    // Where the system has the window: from the virtual screen's corner.
+    TPoint onScreen;
     friend void PrintTo(const StartCase& c, std::ostream* os) {
         *os << c.virtualScreen.width << "x" << c.virtualScreen.height << " from "
-            << c.virtualScreen.left;
+            << c.virtualScreen.left << "," << c.virtualScreen.top;
     }
 };
 
@@ -80,8 +83,8 @@ class StartPositionTest : public ::testing::WithParamInterface<StartCase>, publi
 
 TEST_P(StartPositionTest, CentresOnTheDesktopFromThePrimaryMonitorsCorner) {
     RunRuler([&] {
-        EXPECT_EQ(RulerWindow().rect.left, GetParam().expected.x);
-        EXPECT_EQ(RulerWindow().rect.top, GetParam().expected.y);
+        EXPECT_EQ(RulerWindow().rect.left, GetParam().onScreen.x);
+        EXPECT_EQ(RulerWindow().rect.top, GetParam().onScreen.y);
         EXPECT_EQ(MainForm->Left(), GetParam().expected.x);
         EXPECT_EQ(MainForm->Top(), GetParam().expected.y);
     });
@@ -89,22 +92,24 @@ TEST_P(StartPositionTest, CentresOnTheDesktopFromThePrimaryMonitorsCorner) {
 
 INSTANTIATE_TEST_SUITE_P(
     Desktops, StartPositionTest,
-    ::testing::Values(StartCase{{0, 0, 1024, 768}, {245, 352}},
-                      StartCase{{0, 0, 1920, 1080}, {693, 508}},
-                      StartCase{{0, 0, 3840, 1080}, {1653, 508}},
-                      StartCase{{0, 0, 500, 60}, {0, 0}},
+    ::testing::Values(StartCase{{0, 0, 1024, 768}, {245, 352}, {245, 352}},
+                      StartCase{{0, 0, 1920, 1080}, {693, 508}, {693, 508}},
+                      StartCase{{0, 0, 3840, 1080}, {1653, 508}, {1653, 508}},
+                      StartCase{{0, 0, 500, 60}, {0, 0}, {0, 0}},
                       // A second monitor left of the primary one: the same place
-                      // from the primary's corner, not centred on either.
-                      StartCase{{-1920, 0, 3840, 1080}, {1653, 508}},
+                      // from the primary's corner, not centred on either, and
+                      // 1920 pixels further right on the system's screen.
+                      StartCase{{-1920, 0, 3840, 1080}, {1653, 508}, {3573, 508}},
                       // A second monitor above the primary one.
-                      StartCase{{0, -1080, 1920, 2160}, {693, 1048}}));
+                      StartCase{{0, -1080, 1920, 2160}, {693, 1048}, {693, 2128}}));
 
 // Two 1920 by 1080 monitors side by side, the primary on the right: the
 // virtual screen starts 1920 pixels left of the primary's corner. The ruler
 // is centred on the virtual screen's size measured from the primary's
 // corner, so it straddles the primary's right edge. Centred on the desktop
 // it would lie from -267 across both monitors, centred on the primary alone
-// from 693 in the middle of it.
+// from 693 in the middle of it. The places below are the system's, from the
+// left monitor's corner: the primary's corner is at 1920 there.
 class PrimaryOnTheRightTest : public RulerTest {
   protected:
     PrimaryOnTheRightTest() : RulerTest({-1920, 0, 3840, 1080}) {}
@@ -113,23 +118,60 @@ class PrimaryOnTheRightTest : public RulerTest {
 TEST_F(PrimaryOnTheRightTest, RulerStraddlesThePrimarysRightEdge) {
     RunRuler([&] {
         FinishFade();
-        ASSERT_EQ(RulerWindow().rect.left, 1653);
+        constexpr int kPrimary = 1920;
+        ASSERT_EQ(RulerWindow().rect.left, kPrimary + 1653);
         ASSERT_EQ(RulerWindow().rect.top, 508);
+        EXPECT_EQ(MainForm->Left(), 1653);
         const auto desktopColour = tk::headless::Desktop::kBackground;
         // The tab's body, on the primary monitor at 1653 + 8.
-        const auto tab = desktop.ScreenPixel({1661, 563});
+        const auto tab = desktop.ScreenPixel({kPrimary + 1661, 563});
         ASSERT_TRUE(tab.has_value());
         EXPECT_NE(*tab, desktopColour);
         // The readout's end lies past the primary's right edge, which is the
         // virtual screen's too: no monitor shows it.
-        EXPECT_FALSE(desktop.ScreenPixel({1653 + 290, 520}).has_value());
+        EXPECT_FALSE(desktop.ScreenPixel({kPrimary + 1653 + 290, 520}).has_value());
         // Where a ruler centred on the desktop or on the primary would show
         // its bar, the desktop shows.
-        for (const TPoint bar : {TPoint{-267 + 400, 548}, TPoint{693 + 400, 548}})
-            EXPECT_EQ(desktop.ScreenPixel(bar), desktopColour) << bar.x;
+        for (const int bar : {-267 + 400, 693 + 400})
+            EXPECT_EQ(desktop.ScreenPixel({kPrimary + bar, 548}), desktopColour) << bar;
         // The monitor left of the primary shows only the desktop.
-        EXPECT_EQ(desktop.ScreenPixel({-1, 540}), desktopColour);
-        EXPECT_FALSE(desktop.ScreenPixel({-1921, 540}).has_value());
+        EXPECT_EQ(desktop.ScreenPixel({kPrimary - 1, 540}), desktopColour);
+        EXPECT_EQ(desktop.ScreenPixel({0, 540}), desktopColour);
+        EXPECT_FALSE(desktop.ScreenPixel({-1, 540}).has_value());
+    });
+}
+
+// The same desktop: every place the program and the system exchange is
+// translated, both ways. A key moves from the primary's 1653, the system's
+// drag is counted back into the primary's coordinates, and the info box is
+// centred on the ruler where the system has it.
+TEST_F(PrimaryOnTheRightTest, KeysDragAndTheInfoBoxCountFromThePrimarysCorner) {
+    RunRuler([&] {
+        constexpr int kPrimary = 1920;
+        PressKey(tk::VK_RIGHT);
+        EXPECT_EQ(MainForm->Left(), 1654);
+        EXPECT_EQ(RulerWindow().rect.left, kPrimary + 1654);
+        // A drag to 100 pixels right of the primary's left edge.
+        const TPoint grip = Screen({400, 20});
+        desktop.MouseDown(tk::mbLeft, grip);
+        desktop.MouseMove({kPrimary + 100 + 400, 300 + 20});
+        desktop.MouseUp(tk::mbLeft, {kPrimary + 100 + 400, 300 + 20});
+        EXPECT_EQ(RulerWindow().rect.left, kPrimary + 100);
+        EXPECT_EQ(MainForm->Left(), 100);
+        EXPECT_EQ(MainForm->Top(), 300);
+        PressKey(tk::VK_DOWN);
+        EXPECT_EQ(RulerWindow().rect.top, 301);
+        EXPECT_EQ(MainForm->Top(), 301);
+        TPoint box, boxSize;
+        Then([&] {
+            ASSERT_NE(desktop.OpenDialog(), nullptr);
+            box = desktop.OpenDialog()->position;
+            boxSize = {desktop.OpenDialog()->size.cx, desktop.OpenDialog()->size.cy};
+            desktop.DialogClickOk();
+        });
+        ClickClient({60, 20});
+        EXPECT_EQ(box.x, kPrimary + 100 + (534 - boxSize.x) / 2);
+        EXPECT_EQ(box.y, 301 + (64 - boxSize.y) / 2);
     });
 }
 

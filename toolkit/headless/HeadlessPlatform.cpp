@@ -77,9 +77,27 @@ TSize StandInCell(const TFont& font) {
             static_cast<int>(std::lround(charHeight * 1.2))};
 }
 
+bool Window::Solid(TPoint client) const {
+    if (!shape) return true;
+    // Outside the mask is outside the shape.
+    if (client.x < 0 || client.y < 0 || client.x >= shape->Width || client.y >= shape->Height)
+        return false;
+    return shape->Solid[static_cast<std::size_t>(client.y) * shape->Width + client.x];
+}
+
 // --- Desktop -----------------------------------------------------------------
 
 Desktop::Desktop(TRect virtualScreen) : virtualScreen_(virtualScreen) {}
+
+TPoint Desktop::FromPrimary(TPoint p) const {
+    const TPoint origin = PrimaryOrigin();
+    return {p.x + origin.x, p.y + origin.y};
+}
+
+TPoint Desktop::ToPrimary(TPoint system) const {
+    const TPoint origin = PrimaryOrigin();
+    return {system.x - origin.x, system.y - origin.y};
+}
 
 void PrintTo(const Call& call, std::ostream* os) {
     *os << NameOf(call.op) << "(window " << static_cast<unsigned>(call.window);
@@ -152,7 +170,8 @@ void Desktop::Flush() {
     while (!holdPlacements && !placements_.empty()) {
         const auto [id, topLeft] = placements_.front();
         placements_.pop_front();
-        if (events_ != nullptr && FindWindow(id) != nullptr) events_->WindowPlaced(id, topLeft);
+        if (events_ != nullptr && FindWindow(id) != nullptr)
+            events_->WindowPlaced(id, ToPrimary(topLeft));
     }
     for (auto& window : windows_) {
         if (window->foreign || window->dirty.Empty() || events_ == nullptr) continue;
@@ -165,14 +184,14 @@ void Desktop::Flush() {
 
 std::optional<TColor> Desktop::ScreenPixel(TPoint screen) {
     Flush();
-    if (!virtualScreen_.Contains(screen)) return std::nullopt;
+    if (!VirtualScreen().Contains(screen)) return std::nullopt;
     TColor colour = kBackground;
     for (WindowId id : StackingOrder()) {
         const Window& w = Get(id);
         if (!w.visible || !w.rect.Contains(screen)) continue;
-        const TColor own = w.pixels.At(screen.x - w.rect.left, screen.y - w.rect.top);
-        if (w.colorKey == own) continue;
-        colour = Blend(own, colour, w.Opacity());
+        const TPoint client{screen.x - w.rect.left, screen.y - w.rect.top};
+        if (!w.Solid(client)) continue;
+        colour = Blend(w.pixels.At(client.x, client.y), colour, w.Opacity());
     }
     return colour;
 }
@@ -183,8 +202,9 @@ Window* Desktop::WindowAt(TPoint screen) {
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
         Window& w = Get(*it);
         if (!w.visible || !w.rect.Contains(screen)) continue;
-        // Key-colour pixels are not part of the window: the press goes through.
-        if (w.colorKey == w.pixels.At(screen.x - w.rect.left, screen.y - w.rect.top)) continue;
+        // Pixels cut out of the window's shape are not part of it: the press
+        // goes through.
+        if (!w.Solid({screen.x - w.rect.left, screen.y - w.rect.top})) continue;
         return &w;
     }
     return nullptr;
@@ -269,7 +289,7 @@ void Desktop::CloseWindow(WindowId id) {
 
 TPoint Desktop::Placement(const Window& w, TPoint asked) const {
     if (!keepOnScreen) return asked;
-    const TRect& s = virtualScreen_;
+    const TRect s = VirtualScreen();
     return {std::clamp(asked.x, s.left, std::max(s.left, s.Right() - w.rect.width)),
             std::clamp(asked.y, s.top, std::max(s.top, s.Bottom() - w.rect.height))};
 }
@@ -387,7 +407,8 @@ WindowId HeadlessPlatform::NewWindow(const WindowSpec& request) {
     auto window = std::make_unique<Window>();
     window->id = static_cast<WindowId>(d_.nextWindowId_++);
     window->title = request.Title;
-    window->rect = {request.Position.x, request.Position.y, request.Size.cx, request.Size.cy};
+    const TPoint at = d_.FromPrimary(request.Position);
+    window->rect = {at.x, at.y, request.Size.cx, request.Size.cy};
     window->pixels = {
         request.Size.cx, request.Size.cy,
         std::vector<TColor>(static_cast<std::size_t>(request.Size.cx) * request.Size.cy, 0)};
@@ -408,9 +429,10 @@ void HeadlessPlatform::DisposeWindow(WindowId window) {
 }
 
 void HeadlessPlatform::SetColorKey(WindowId window, TColor key, const KeyMask& mask) {
-    // Keying is done from the key colour, as the layered service does; the
-    // mask is only counted.
+    // The window is cut to the mask, as a shaped window is: pixels that
+    // turn the key colour later stay until the program sends the mask again.
     d_.Get(window).colorKey = key;
+    d_.Get(window).shape = mask;
     const auto solid = std::count(mask.Solid.begin(), mask.Solid.end(), true);
     d_.Record(Call(Op::SetColorKey, window)
                   .Value(static_cast<int>(mask.Solid.size() - static_cast<std::size_t>(solid)))
@@ -437,7 +459,7 @@ void HeadlessPlatform::MoveWindowTo(WindowId window, TPoint topLeft) {
         throw std::runtime_error("The window could not be moved");
     }
     d_.Record(Call(Op::MoveWindowTo, window).At(topLeft));
-    d_.Place(window, d_.Placement(d_.Get(window), topLeft));
+    d_.Place(window, d_.Placement(d_.Get(window), d_.FromPrimary(topLeft)));
 }
 
 void HeadlessPlatform::ShowAndActivate(WindowId window) {
@@ -497,7 +519,7 @@ TSize HeadlessPlatform::TextExtent(const TFont& font, std::string_view text) {
 }
 
 void HeadlessPlatform::ShowTooltip(std::string_view text, TPoint screenPos) {
-    d_.tooltip_ = {true, std::string(text), screenPos};
+    d_.tooltip_ = {true, std::string(text), d_.FromPrimary(screenPos)};
 }
 
 void HeadlessPlatform::HideTooltip() {
@@ -552,7 +574,7 @@ ModalOutcome HeadlessPlatform::RunDialog(DialogId dialog, TPoint topLeft) {
         d_.failNextDialog = false;
         throw std::runtime_error("The box could not be shown");
     }
-    FindDialog(dialog).position = topLeft;
+    FindDialog(dialog).position = d_.FromPrimary(topLeft);
     FindDialog(dialog).visible = true;
     d_.activeDialog_ = dialog;
     d_.Record(Call(Op::RunDialog).At(topLeft));
@@ -567,7 +589,7 @@ ModalOutcome HeadlessPlatform::RunDialog(DialogId dialog, TPoint topLeft) {
 }
 
 void HeadlessPlatform::MoveDialog(DialogId dialog, TPoint topLeft) {
-    FindDialog(dialog).position = topLeft;
+    FindDialog(dialog).position = d_.FromPrimary(topLeft);
     d_.Record(Call(Op::MoveDialog).At(topLeft));
 }
 

@@ -1,7 +1,10 @@
 // A small window system in memory for tests: windows with their stacking,
 // activation and layered attributes, a software compositor, injected input
 // routed by hit-testing, a virtual clock, scripted answers for modal boxes,
-// and a record of every platform call.
+// and a record of every platform call. It is as strict as the real ones
+// where the program could get it wrong: a window's shape is the last mask
+// the program gave, whatever its pixels show now, and the system counts
+// from its own corner, not from the primary monitor's.
 #pragma once
 
 #include "../Platform.h"
@@ -22,13 +25,16 @@ namespace tk::headless {
 struct Window {
     WindowId id = WindowId::None;
     std::string title;
-    // Where the window system has the window.
+    // Where the window system has the window, in the system's coordinates.
     TRect rect;
     bool visible = false;
     bool enabled = true;
     bool topmost = false;
     // Set once the program keyed a colour or blended the window.
     std::optional<TColor> colorKey;
+    // The pixels the window is made of, as the program last said: a shaped
+    // window is cut by its mask, not by the colour its pixels have now.
+    std::optional<KeyMask> shape;
     std::optional<std::uint8_t> opacity;
     TCursor cursor = crDefault;
     TBitmap pixels;
@@ -38,6 +44,8 @@ struct Window {
     int pressesReceived = 0;
 
     std::uint8_t Opacity() const { return opacity.value_or(255); }
+    // Whether the client pixel is part of the window: shown and hit.
+    bool Solid(TPoint client) const;
 };
 
 // One platform call as the program made it.
@@ -76,7 +84,8 @@ struct Call {
     WindowId window = WindowId::None;
     // A window's title or a box's caption.
     std::string text;
-    // A place on the screen; a new window's size.
+    // A place on the screen as the program gave it (from the primary
+    // monitor's corner); a new window's size.
     TPoint point;
     // An opacity, a timer's interval, on (1) or off (0), the count of key
     // pixels in a mask, or of images in an icon.
@@ -97,6 +106,7 @@ struct Dialog {
     DialogId id = DialogId::None;
     DialogSpec request;
     TSize size;
+    // In the system's coordinates.
     TPoint position;
     bool visible = false;
     std::optional<TModalResult> result;
@@ -105,6 +115,7 @@ struct Dialog {
 struct Tooltip {
     bool visible = false;
     std::string text;
+    // In the system's coordinates.
     TPoint position;
 };
 
@@ -112,6 +123,11 @@ class Desktop {
   public:
     // virtualScreen is measured from the primary monitor's top-left; its
     // left and top are negative when a monitor lies left of or above it.
+    // The system's own coordinates start at the virtual screen's top-left,
+    // as X's root window does, so the primary monitor's corner lies at
+    // PrimaryOrigin() there and the backend translates at its edge. Places
+    // a test injects or inspects (rect, ScreenPixel, input, MoveBySystem)
+    // are the system's.
     explicit Desktop(TRect virtualScreen = {0, 0, 1920, 1080});
 
     // --- what the window system can do ---------------------------------------
@@ -152,7 +168,12 @@ class Desktop {
     // What the monitors show at a point, or nothing when no monitor shows
     // it (off the virtual screen, as a window partly off it is).
     std::optional<TColor> ScreenPixel(TPoint screen);
-    const TRect& VirtualScreen() const { return virtualScreen_; }
+    // The virtual screen in the system's coordinates: from 0,0.
+    TRect VirtualScreen() const { return {0, 0, virtualScreen_.width, virtualScreen_.height}; }
+    TPoint PrimaryOrigin() const { return {-virtualScreen_.left, -virtualScreen_.top}; }
+    // A place measured from the primary monitor's corner, as the system has it.
+    TPoint FromPrimary(TPoint p) const;
+    TPoint ToPrimary(TPoint system) const;
 
     // --- injected input ----------------------------------------------------------
     void KeyDown(Word key, TShiftState shift = 0);
