@@ -375,14 +375,17 @@ void ArrowLabels(Desktop* screen, const Options& options) {
 
 // --- dragging ----------------------------------------------------------------
 
-// Presses the left button on grip and creeps the pointer a pixel at a time
-// until the window follows. Whoever runs the move takes over from where the
-// pointer is when the program asks for it, which the harness cannot see,
-// and the window may still show an older place of the pointer than the
+// Presses the left button on grip and creeps the pointer ten pixels at a
+// time until the window follows. Whoever runs the move takes over from where
+// the pointer is when the program asks for it, which the harness cannot
+// see, and the window may still show an older place of the pointer than the
 // last. So one more step follows: of the places the creep passed, exactly
 // one puts the window, by the pointer's travel from it, where it then
 // shows. That is where the move took over; the window keeps the pointer's
 // offset from it for the rest of the drag. The pointer is left at the step.
+// The places lie ten pixels apart so that a window off by a few pixels
+// matches none of them: crept a pixel at a time, a move loop that kept the
+// window a pixel behind the pointer matched the next place and passed.
 struct DragHold {
     Point from;    // where the move took over
     Point pointer; // where the pointer is now
@@ -393,10 +396,11 @@ DragHold BeginDrag(RulerRun& run, Point grip) {
     const Point start = run.Pos();
     s.MoveTo(grip);
     s.Button(1, true);
+    constexpr int kCreep = 10;
     std::vector<Point> path{grip};
     for (int step = 1; run.Pos() == start; ++step) {
-        Expect(step <= 40, "the window does not follow the pointer");
-        path.push_back(Plus(grip, step, 0));
+        Expect(step <= 20, "the window does not follow the pointer");
+        path.push_back(Plus(grip, step * kCreep, 0));
         s.MoveTo(path.back());
         try {
             s.WaitUntil([&] { return run.Pos() != start; }, Ms(250), "");
@@ -450,6 +454,15 @@ void Drag(Desktop* screen, const Options& options) {
     // Exactly where the pointer's travel from where the move took over puts it.
     const Point dropped = Plus(start, end.x - hold.from.x, end.y - hold.from.y);
     run.WaitPos(dropped, "the drag by " + Show(travel) + " from " + Show(hold.from));
+    // The first key goes on from there, sent the moment the move has let go
+    // of the keyboard: some window managers tell nothing of where the move
+    // ended until later, and a program that waited for them would count
+    // from before the drag.
+    s.WaitUntilPolled([&] { return s.KeyboardFree(); }, Ms(3000), Ms(10),
+                      "the move to let go of the keyboard");
+    s.Chord({}, XK_Right);
+    const Point keyed = Plus(dropped, 1, 0);
+    run.WaitPos(keyed, "Right at once after the drag");
     // Through a compositor what lies beneath shows in every pixel: the
     // backdrop goes where the ruler went. The old one goes: marco's
     // compositor casts a shadow around an override-redirect window, and
@@ -458,17 +471,40 @@ void Drag(Desktop* screen, const Options& options) {
     BackdropUnder(run);
     run.WaitTick(kTickStart, "the drag");
     run.ExpectReadout("50 px", "the drag");
-    // Released: the pointer moves on alone, and the keys go on from here
-    // once the move has let go of the keyboard.
+    // Released: the pointer moves on alone, and the keys go on as before.
     s.MoveTo(Plus(end, 150, 0));
-    s.WaitUntilPolled([&] { return s.KeyboardFree(); }, Ms(3000), Ms(10),
-                      "the move to let go of the keyboard");
-    s.Chord({}, XK_Right);
-    run.WaitPos(Plus(dropped, 1, 0), "Right after the drag");
-    Expect(run.Pos() == Plus(dropped, 1, 0), "the window moved on alone after the drag");
+    s.Chord({}, XK_Down);
+    run.WaitPos(Plus(keyed, 0, 1), "Down after the drag");
+    Expect(run.Pos() == Plus(keyed, 0, 1), "the window moved on alone after the drag");
 }
 
 // --- info box ----------------------------------------------------------------
+
+// The arrow labels, clicked while the box is up. Where the box covers one
+// (under openbox it covers << and >>), the window manager first moves the
+// box below the ruler, as a user drags a box aside by its title. ">>" is
+// clicked twice, so that the clicks would not cancel out had every one of
+// them reached the ruler.
+void ClickArrowLabelsBesideTheBox(RulerRun& run, Box& box) {
+    Desktop& s = run.screen;
+    const Point labels[] = {{158, 7}, {206, 7}, {306, 7}, {338, 7}, {338, 7}};
+    const auto covered = [&] {
+        return std::any_of(std::begin(labels), std::end(labels), [&](Point label) {
+            return box.outer.Contains(run.At(Plus(label, 5, 10)));
+        });
+    };
+    if (covered()) {
+        s.MoveByWindowManager(box.window, {box.outer.x, run.Pos().y + kHeight + 20});
+        s.WaitUntil(
+            [&] {
+                box = MeasureBox(s, box.window);
+                return !covered();
+            },
+            Ms(3000), "the box to be moved off the arrow labels");
+    }
+    for (Point label : labels)
+        s.Click(run.At(Plus(label, 5, 10)));
+}
 
 void InfoBox(Desktop* screen, const Options& options) {
     RulerRun run(*screen, options);
@@ -488,15 +524,12 @@ void InfoBox(Desktop* screen, const Options& options) {
                     "the box above the ruler");
 
     // Modal: the ruler takes nothing while the box is up. "Exit", the logo,
-    // the labels and a drag reach it only after the box, if at all; the box
-    // then closes by Esc, and every press before it has been handled.
+    // the arrow labels and a drag reach it only after the box, if at all; the
+    // box then closes by Esc, and every press before it has been handled.
     const Point start = run.Pos();
     s.Click(run.At({512, 8}));
     s.Click(run.At({20, 20}));
-    for (Point label : {Point{160, 15}, Point{345, 15}}) {
-        const Point at = run.At(label);
-        if (!box.outer.Contains(at)) s.Click(at);
-    }
+    ClickArrowLabelsBesideTheBox(run, box);
     const Point grip = run.At({520, 40});
     s.MoveTo(grip), s.Button(1, true), s.MoveTo(Plus(grip, 30, 30)), s.Button(1, false);
     // A window manager that gives the clicked ruler the focus (i3) does so
@@ -935,16 +968,29 @@ void Tooltips(Desktop* screen, const Options& options) {
     Expect(tips.Place(shown.window) == Plus(logo, 5, 20),
            "the tooltip is not below where the pointer rests");
 
-    // Leaving, a key, a button press each hide it at once, long before its
-    // 2500 ms are up.
+    // Leaving, a key, a button each hide it at once, long before its 2500 ms
+    // are up. A press and a release each hide it on their own: the other half
+    // is sent apart, before the rest (the key or the button held while the
+    // tip comes up) or once the tip is gone, so that a release the program
+    // never hears of shows, which the press sent with it would hide.
     struct Hide {
         const char* name;
+        std::function<void()> before;
         std::function<void()> input;
+        std::function<void()> after;
     };
+    const auto nothing = [] {};
+    const auto shift = [&](bool press) { return [&s, press] { s.Key(XK_Shift_L, press); }; };
+    const auto right = [&](bool press) { return [&s, press] { s.Button(3, press); }; };
     const Hide hides[] = {
-        {"leaving the logo", [&] { s.MoveTo(bar); }},
-        {"a key", [&] { s.Chord({}, XK_Shift_L); }},
-        {"a press of the right button", [&] { s.Button(3, true), s.Button(3, false); }},
+        {"leaving the logo", nothing, [&] { s.MoveTo(bar); }, nothing},
+        {"a key's press", nothing, shift(true), shift(false)},
+        {"a key's release", shift(true), shift(false), nothing},
+        {"a press of the right button", nothing, right(true), right(false)},
+        // Pressed on the logo, so that the ruler has the pointer (X's
+        // implicit grab) while it leaves and comes back for the rest.
+        {"a release of the right button", [&] { s.MoveTo(logo), s.Button(3, true); }, right(false),
+         nothing},
     };
     for (const Hide& hide : hides) {
         n = tips.Count();
@@ -952,6 +998,7 @@ void Tooltips(Desktop* screen, const Options& options) {
             s.MoveTo(bar);
             tips.Wait(n++, false, Ms(kSlack), std::string("to hide before ") + hide.name);
         }
+        hide.before();
         restOnLogo(logo);
         tips.Wait(n, true, Ms(500 + kSlack), std::string("to show before ") + hide.name);
         const auto sent = Clock::now();
@@ -961,6 +1008,7 @@ void Tooltips(Desktop* screen, const Options& options) {
         Expect(Since(sent, gone.at) < 1500, std::string("not hidden at once by ") + hide.name +
                                                 " but " + std::to_string(Since(sent, gone.at)) +
                                                 " ms later");
+        hide.after();
     }
 
     // None while the info box is up, resting on the logo beside the box.
