@@ -151,6 +151,7 @@ TApplication::TApplication(std::unique_ptr<Platform> platform,
     : platform_(std::move(platform)), router_(std::make_unique<Router>(*this)),
       tooltips_(*platform_) {
     Application = this;
+    Host = this;
     platform_->Attach(*router_);
     if (!iconFile.empty()) platform_->SetApplicationIcon(ReadIconFile(iconFile));
 }
@@ -158,6 +159,7 @@ TApplication::TApplication(std::unique_ptr<Platform> platform,
 TApplication::~TApplication() {
     Shutdown();
     if (Application == this) Application = nullptr;
+    if (Host == this) Host = nullptr;
 }
 
 void TApplication::SetTitle(std::string title) {

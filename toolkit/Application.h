@@ -20,7 +20,7 @@ namespace tk {
 // Each form class's unit says how it is described and what it publishes.
 template <class F> const FormClass& FormClassOf();
 
-class TApplication final : public TComponent {
+class TApplication final : public TComponent, public FormHost {
   public:
     // The icon file's images become the application's icon (none when empty).
     explicit TApplication(std::unique_ptr<Platform> platform,
@@ -43,20 +43,20 @@ class TApplication final : public TComponent {
     // Shows the main form, then handles events until Terminate.
     void Run();
     // Ends the loop, and the loops of any boxes that are up.
-    void Terminate();
+    void Terminate() override;
     bool Terminated() const { return terminated_; }
-    TForm* MainForm() const { return mainForm_; }
+    TForm* MainForm() const override { return mainForm_; }
 
     // The error box: the failure's message, captioned with the title.
     void ShowException(const std::exception& error);
     // Runs a created box modally: the other windows take no input and leave
     // the topmost band meanwhile, and get both back afterwards.
-    TModalResult ExecuteModal(DialogId dialog, TPosition position);
+    TModalResult ExecuteModal(DialogId dialog, TPosition position) override;
     // Puts a box that is up where its placement rule says, for its size now.
     void PlaceDialog(DialogId dialog);
     void ReleaseCapture();
 
-    Platform& GetPlatform() { return *platform_; }
+    Platform& GetPlatform() override { return *platform_; }
 
     // Hides the windows, stops everything and destroys the forms.
     void Shutdown();

@@ -1,22 +1,20 @@
 #include "Dialogs.h"
 
-#include "Application.h"
-
 #include <stdexcept>
 
 namespace tk {
 
 TMessageForm::TMessageForm(const DialogSpec& request)
-    : dialog_(Application->GetPlatform().NewDialog(request)) {
+    : dialog_(Host->GetPlatform().NewDialog(request)) {
     if (dialog_ == DialogId::None) throw std::runtime_error("Error creating window");
 }
 
 TMessageForm::~TMessageForm() {
-    Application->GetPlatform().DisposeDialog(dialog_);
+    Host->GetPlatform().DisposeDialog(dialog_);
 }
 
 TModalResult TMessageForm::ShowModal() {
-    return Application->ExecuteModal(dialog_, Position);
+    return Host->ExecuteModal(dialog_, Position);
 }
 
 std::unique_ptr<TMessageForm> CreateMessageDialog(const std::string& Msg, TMsgDlgType DlgType,

@@ -2,9 +2,11 @@
 
 #include "Streams.h"
 
+#include <array>
 #include <cctype>
 #include <charconv>
 #include <memory>
+#include <span>
 
 namespace tk {
 namespace {
@@ -202,21 +204,214 @@ class Parser {
     int line_ = 1;
 };
 
-// Component classes that a description may name.
-std::unique_ptr<TComponent> CreateComponent(std::string_view className) {
-    if (className == "TImage") return std::make_unique<TImage>();
-    if (className == "TLabel") return std::make_unique<TLabel>();
-    if (className == "TTimer") return std::make_unique<TTimer>();
-    if (className == "TXPManifest") return std::make_unique<TXPManifest>();
+} // namespace
+
+// Each class's properties: the name in the description and how its value
+// goes into the component. A class reads its own and then its base's.
+struct PropertyTables {
+    template <class C> struct Property {
+        std::string_view name;
+        void (*read)(C&, const PropertyReader&);
+    };
+    using Reader = bool (*)(TComponent&, std::string_view, const PropertyReader&);
+
+    template <class C>
+    static bool ReadIn(std::span<const Property<C>> table, C& into, std::string_view name,
+                       const PropertyReader& reader) {
+        for (const Property<C>& property : table)
+            if (property.name == name) {
+                property.read(into, reader);
+                return true;
+            }
+        return false;
+    }
+
+    static constexpr Property<TFont> kFont[] = {
+        {"Font.Name", [](TFont& f, const PropertyReader& r) { f.Name = r.String(); }},
+        {"Font.Height",
+         [](TFont& f, const PropertyReader& r) {
+             f.Height = r.Integer();
+             // No text is drawn that large; the backends negate the height
+             // to get the em size, which INT_MIN would overflow.
+             if (f.Height < -kMaxFontHeight || f.Height > kMaxFontHeight)
+                 r.Fail("Invalid property value");
+         }},
+        {"Font.Color", [](TFont& f, const PropertyReader& r) { f.Color = r.Color(); }},
+        {"Font.Charset",
+         [](TFont& f, const PropertyReader& r) {
+             f.Charset = r.Enum<TFontCharset>({{"ANSI_CHARSET", TFontCharset::Ansi},
+                                               {"DEFAULT_CHARSET", TFontCharset::Default}});
+         }},
+        {"Font.Style",
+         [](TFont& f, const PropertyReader& r) {
+             f.Bold = false;
+             for (const std::string& style : r.Set()) {
+                 if (style != "fsBold") r.Fail("Invalid property value");
+                 f.Bold = true;
+             }
+         }},
+    };
+
+    static constexpr Property<TControl> kControl[] = {
+        {"Left", [](TControl& c, const PropertyReader& r) { c.bounds_.left = r.Integer(); }},
+        {"Top", [](TControl& c, const PropertyReader& r) { c.bounds_.top = r.Integer(); }},
+        {"Width", [](TControl& c, const PropertyReader& r) { c.bounds_.width = r.Integer(); }},
+        {"Height", [](TControl& c, const PropertyReader& r) { c.bounds_.height = r.Integer(); }},
+        {"Cursor", [](TControl& c, const PropertyReader& r) { c.Cursor = r.Cursor(); }},
+        {"Hint", [](TControl& c, const PropertyReader& r) { c.Hint = r.String(); }},
+        {"ShowHint", [](TControl& c, const PropertyReader& r) { c.ShowHint = r.Boolean(); }},
+        {"ParentShowHint",
+         [](TControl& c, const PropertyReader& r) { c.ParentShowHint = r.Boolean(); }},
+        {"OnMouseDown",
+         [](TControl& c, const PropertyReader& r) { c.OnMouseDown = r.Event<TMouseEvent>(); }},
+        {"OnClick",
+         [](TControl& c, const PropertyReader& r) { c.OnClick = r.Event<TNotifyEvent>(); }},
+    };
+
+    static constexpr Property<TImage> kImage[] = {
+        {"Picture.Data",
+         [](TImage& i, const PropertyReader& r) {
+             try {
+                 i.Picture = ReadBitmapStream(r.Binary());
+             } catch (const EInvalidGraphic& error) {
+                 r.Fail(error.what());
+             }
+         }},
+    };
+
+    static constexpr Property<TLabel> kLabel[] = {
+        {"Caption", [](TLabel& l, const PropertyReader& r) { l.caption_ = r.String(); }},
+        {"Alignment",
+         [](TLabel& l, const PropertyReader& r) {
+             l.Alignment =
+                 r.Enum<TAlignment>({{"taLeftJustify", taLeftJustify}, {"taCenter", taCenter}});
+         }},
+        {"AutoSize", [](TLabel& l, const PropertyReader& r) { l.AutoSize = r.Boolean(); }},
+        {"ParentFont", [](TLabel& l, const PropertyReader& r) { l.ParentFont = r.Boolean(); }},
+        // Labels here are always transparent; a description may not ask otherwise.
+        {"Transparent",
+         [](TLabel&, const PropertyReader& r) {
+             if (!r.Boolean()) r.Fail("Invalid property value");
+         }},
+    };
+
+    static constexpr Property<TTimer> kTimer[] = {
+        {"Interval",
+         [](TTimer& t, const PropertyReader& r) {
+             const int interval = r.Integer();
+             if (interval < 0) r.Fail("Invalid property value");
+             t.Interval = static_cast<unsigned>(interval);
+         }},
+        {"Enabled", [](TTimer& t, const PropertyReader& r) { t.enabled_ = r.Boolean(); }},
+        {"OnTimer",
+         [](TTimer& t, const PropertyReader& r) { t.OnTimer = r.Event<TNotifyEvent>(); }},
+    };
+
+    static constexpr Property<TForm> kForm[] = {
+        {"Caption", [](TForm& f, const PropertyReader& r) { f.caption_ = r.String(); }},
+        {"Left", [](TForm& f, const PropertyReader& r) { f.bounds_.left = r.Integer(); }},
+        {"Top", [](TForm& f, const PropertyReader& r) { f.bounds_.top = r.Integer(); }},
+        {"ClientWidth", [](TForm& f, const PropertyReader& r) { f.bounds_.width = r.Integer(); }},
+        {"ClientHeight", [](TForm& f, const PropertyReader& r) { f.bounds_.height = r.Integer(); }},
+        {"AlphaBlend", [](TForm& f, const PropertyReader& r) { f.AlphaBlend = r.Boolean(); }},
+        {"AlphaBlendValue",
+         [](TForm& f, const PropertyReader& r) {
+             const int value = r.Integer();
+             if (value < 0 || value > 255) r.Fail("Invalid property value");
+             f.alphaBlendValue_ = static_cast<std::uint8_t>(value);
+         }},
+        {"TransparentColor",
+         [](TForm& f, const PropertyReader& r) { f.TransparentColor = r.Boolean(); }},
+        {"TransparentColorValue",
+         [](TForm& f, const PropertyReader& r) { f.TransparentColorValue = r.Color(); }},
+        // Every window here is borderless, which is all a description may say.
+        {"BorderStyle",
+         [](TForm&, const PropertyReader& r) {
+             r.Enum<bool>({{"bsNone", true}});
+         }},
+        {"FormStyle",
+         [](TForm& f, const PropertyReader& r) {
+             f.FormStyle =
+                 r.Enum<TFormStyle>({{"fsNormal", fsNormal}, {"fsStayOnTop", fsStayOnTop}});
+         }},
+        {"Position",
+         [](TForm& f, const PropertyReader& r) {
+             f.Position = r.Enum<TPosition>(
+                 {{"poDesigned", poDesigned}, {"poDesktopCenter", poDesktopCenter}});
+         }},
+        {"Color", [](TForm& f, const PropertyReader& r) { f.Color = r.Color(); }},
+        {"OnKeyDown",
+         [](TForm& f, const PropertyReader& r) { f.OnKeyDown = r.Event<TKeyEvent>(); }},
+    };
+
+    static bool ReadForm(TComponent& component, std::string_view name,
+                         const PropertyReader& reader) {
+        auto& form = static_cast<TForm&>(component);
+        return ReadIn<TForm>(kForm, form, name, reader) ||
+               ReadIn<TFont>(kFont, form.Font, name, reader);
+    }
+
+    static bool ReadImage(TComponent& component, std::string_view name,
+                          const PropertyReader& reader) {
+        auto& image = static_cast<TImage&>(component);
+        return ReadIn<TImage>(kImage, image, name, reader) ||
+               ReadIn<TControl>(kControl, image, name, reader);
+    }
+
+    static bool ReadLabel(TComponent& component, std::string_view name,
+                          const PropertyReader& reader) {
+        auto& label = static_cast<TLabel&>(component);
+        if (ReadIn<TFont>(kFont, label.Font, name, reader)) {
+            // A font of its own: the label no longer takes the form's.
+            label.ParentFont = false;
+            return true;
+        }
+        return ReadIn<TLabel>(kLabel, label, name, reader) ||
+               ReadIn<TControl>(kControl, label, name, reader);
+    }
+
+    static bool ReadTimer(TComponent& component, std::string_view name,
+                          const PropertyReader& reader) {
+        return ReadIn<TTimer>(kTimer, static_cast<TTimer&>(component), name, reader);
+    }
+
+    // The manifest has no properties.
+    static bool ReadNothing(TComponent&, std::string_view, const PropertyReader&) { return false; }
+};
+
+namespace {
+
+// Component classes that a description may name: how to make one, and how
+// it reads its properties.
+struct ComponentClass {
+    std::string_view name;
+    std::unique_ptr<TComponent> (*create)();
+    PropertyTables::Reader read;
+};
+
+template <class C> std::unique_ptr<TComponent> Create() {
+    return std::make_unique<C>();
+}
+
+constexpr ComponentClass kComponentClasses[] = {
+    {"TImage", Create<TImage>, PropertyTables::ReadImage},
+    {"TLabel", Create<TLabel>, PropertyTables::ReadLabel},
+    {"TTimer", Create<TTimer>, PropertyTables::ReadTimer},
+    {"TXPManifest", Create<TXPManifest>, PropertyTables::ReadNothing},
+};
+
+const ComponentClass* FindComponentClass(std::string_view name) {
+    for (const ComponentClass& c : kComponentClasses)
+        if (c.name == name) return &c;
     return nullptr;
 }
 
-void ReadProperties(TComponent& component, const ObjectDescription& description, TForm& root,
-                    const FormClass& formClass) {
+void ReadProperties(TComponent& component, PropertyTables::Reader read,
+                    const ObjectDescription& description, TForm& root, const FormClass& formClass) {
     for (const auto& [name, value] : description.properties) {
-        PropertyReader reader(name, value, root, formClass);
+        const PropertyReader reader(value, root, formClass);
         try {
-            if (!component.ReadProperty(reader)) reader.Fail("Property does not exist");
+            if (!read(component, name, reader)) reader.Fail("Property does not exist");
         } catch (const EReadError& error) {
             throw EReadError("Error reading " + description.name + "." + name + ": " +
                              error.what());
@@ -225,17 +420,16 @@ void ReadProperties(TComponent& component, const ObjectDescription& description,
 }
 
 void LoadChild(TForm& form, const ObjectDescription& child, const FormClass& formClass) {
-    std::unique_ptr<TComponent> created = CreateComponent(child.className);
-    if (!created) throw EReadError("Class " + child.className + " not found");
+    const ComponentClass* componentClass = FindComponentClass(child.className);
+    if (componentClass == nullptr) throw EReadError("Class " + child.className + " not found");
     if (!child.children.empty()) throw EReadError(child.name + " cannot own components");
-    TComponent* component = form.InsertComponent(std::move(created));
+    TComponent* component = form.InsertComponent(componentClass->create());
     component->Name = child.name;
     if (auto* control = dynamic_cast<TControl*>(component)) form.AddControl(control);
-    ReadProperties(*component, child, form, formClass);
+    ReadProperties(*component, componentClass->read, child, form, formClass);
     if (!formClass.AssignField(form, child.name, *component))
         throw EReadError("Field " + child.name + " of class " + child.className + " not found");
 }
-
 void FinishLoading(TComponent& component) {
     for (const auto& child : component.Components())
         FinishLoading(*child);
@@ -300,32 +494,6 @@ EventHandler PropertyReader::FindMethod() const {
     return *handler;
 }
 
-bool PropertyReader::ReadFont(TFont& font) const {
-    if (Is("Font.Name")) {
-        font.Name = String();
-    } else if (Is("Font.Height")) {
-        font.Height = Integer();
-        // No text is drawn that large; the backends negate the height to get
-        // the em size, which INT_MIN would overflow.
-        if (font.Height < -kMaxFontHeight || font.Height > kMaxFontHeight)
-            Fail("Invalid property value");
-    } else if (Is("Font.Color")) {
-        font.Color = Color();
-    } else if (Is("Font.Charset")) {
-        font.Charset = Enum<TFontCharset>(
-            {{"ANSI_CHARSET", TFontCharset::Ansi}, {"DEFAULT_CHARSET", TFontCharset::Default}});
-    } else if (Is("Font.Style")) {
-        font.Bold = false;
-        for (const std::string& style : Set()) {
-            if (style != "fsBold") Fail("Invalid property value");
-            font.Bold = true;
-        }
-    } else {
-        return false;
-    }
-    return true;
-}
-
 void PropertyReader::Fail(const std::string& why) const {
     throw EReadError(why);
 }
@@ -336,10 +504,11 @@ void LoadForm(TForm& form, const FormClass& formClass) {
         throw EReadError("Description is of class " + root.className + ", not " +
                          std::string(formClass.ClassName()));
     form.Name = root.name;
-    ReadProperties(form, root, form, formClass);
+    ReadProperties(form, PropertyTables::ReadForm, root, form, formClass);
     for (const ObjectDescription& child : root.children)
         LoadChild(form, child, formClass);
     FinishLoading(form);
+    if (form.Width() <= 0 || form.Height() <= 0) throw EReadError("The window needs a size");
 }
 
 } // namespace tk

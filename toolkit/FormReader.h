@@ -111,15 +111,12 @@ typename PublishedClass<F>::Method PublishedMethod(std::string_view name,
             }};
 }
 
-// Hands one property to a component and converts its value on request.
+// One property's value, converted to what the component's field takes;
+// a value of the wrong kind fails the load.
 class PropertyReader {
   public:
-    PropertyReader(const std::string& name, const PropertyValue& value, TForm& root,
-                   const FormClass& formClass)
-        : name_(name), value_(value), root_(root), formClass_(formClass) {}
-
-    const std::string& Name() const { return name_; }
-    bool Is(std::string_view name) const { return name_ == name; }
+    PropertyReader(const PropertyValue& value, TForm& root, const FormClass& formClass)
+        : value_(value), root_(root), formClass_(formClass) {}
 
     int Integer() const;
     bool Boolean() const;
@@ -140,16 +137,12 @@ class PropertyReader {
         if (const Handler* typed = std::get_if<Handler>(&handler)) return *typed;
         Fail("Method '" + value_.text + "' has an incompatible parameter list");
     }
-    // Reads a Font.* sub-property into font; false when the name is not one.
-    bool ReadFont(TFont& font) const;
-
     [[noreturn]] void Fail(const std::string& why) const;
 
   private:
     const std::string& Identifier() const;
     EventHandler FindMethod() const;
 
-    const std::string& name_;
     const PropertyValue& value_;
     TForm& root_;
     const FormClass& formClass_;

@@ -1,18 +1,37 @@
 #include "Forms.h"
 
-#include "Application.h"
-#include "FormReader.h"
 #include "Geometry.h"
 #include "Messages.h"
-#include "Streams.h"
 
 #include <stdexcept>
 
 namespace tk {
 
-bool TComponent::ReadProperty(PropertyReader&) {
-    return false;
+FormHost* Host = nullptr;
+
+namespace {
+
+// The form's image controls drawn in stacking order over its colour: what
+// the window shows apart from label text, which never uses the key colour.
+TBitmap ComposeImages(const TForm& form) {
+    TBitmap out{form.Width(), form.Height(), {}};
+    out.Pixels.assign(static_cast<std::size_t>(out.Width) * out.Height, form.Color);
+    for (const TControl* control : form.Controls()) {
+        const auto* image = dynamic_cast<const TImage*>(control);
+        if (image == nullptr) continue;
+        const TBitmap& pic = image->Picture;
+        const TRect drawn = TRect{image->Left(), image->Top(), pic.Width, pic.Height}
+                                .Intersect(image->BoundsRect())
+                                .Intersect({0, 0, out.Width, out.Height});
+        for (int y = drawn.top; y < drawn.Bottom(); ++y)
+            for (int x = drawn.left; x < drawn.Right(); ++x)
+                out.Pixels[static_cast<std::size_t>(y) * out.Width + x] =
+                    pic.At(x - image->Left(), y - image->Top());
+    }
+    return out;
 }
+
+} // namespace
 
 // --- TControl -------------------------------------------------------------
 
@@ -39,49 +58,10 @@ void TControl::Invalidate(TRect rect) const {
     if (parent_ != nullptr) parent_->InvalidateRect(rect);
 }
 
-bool TControl::ReadProperty(PropertyReader& reader) {
-    if (reader.Is("Left")) {
-        bounds_.left = reader.Integer();
-    } else if (reader.Is("Top")) {
-        bounds_.top = reader.Integer();
-    } else if (reader.Is("Width")) {
-        bounds_.width = reader.Integer();
-    } else if (reader.Is("Height")) {
-        bounds_.height = reader.Integer();
-    } else if (reader.Is("Cursor")) {
-        Cursor = reader.Cursor();
-    } else if (reader.Is("Hint")) {
-        Hint = reader.String();
-    } else if (reader.Is("ShowHint")) {
-        ShowHint = reader.Boolean();
-    } else if (reader.Is("ParentShowHint")) {
-        ParentShowHint = reader.Boolean();
-    } else if (reader.Is("OnMouseDown")) {
-        OnMouseDown = reader.Event<TMouseEvent>();
-    } else if (reader.Is("OnClick")) {
-        OnClick = reader.Event<TNotifyEvent>();
-    } else {
-        return false;
-    }
-    return true;
-}
-
 // --- TImage ---------------------------------------------------------------
 
 void TImage::Paint(Canvas& canvas) const {
     canvas.DrawBitmap(Picture, {Left(), Top()});
-}
-
-bool TImage::ReadProperty(PropertyReader& reader) {
-    if (reader.Is("Picture.Data")) {
-        try {
-            Picture = ReadBitmapStream(reader.Binary());
-        } catch (const EInvalidGraphic& error) {
-            reader.Fail(error.what());
-        }
-        return true;
-    }
-    return TControl::ReadProperty(reader);
 }
 
 void TImage::BoundsChanged() {
@@ -109,29 +89,8 @@ void TLabel::Paint(Canvas& canvas) const {
     if (caption_.empty()) return;
     const TFont& font = ParentFont && Parent() != nullptr ? Parent()->Font : Font;
     const int textWidth =
-        Alignment == taCenter ? Application->GetPlatform().TextExtent(font, caption_).cx : 0;
+        Alignment == taCenter ? Host->GetPlatform().TextExtent(font, caption_).cx : 0;
     canvas.DrawLabelText(font, TextOrigin(textWidth), caption_);
-}
-
-bool TLabel::ReadProperty(PropertyReader& reader) {
-    if (reader.Is("Caption")) {
-        caption_ = reader.String();
-    } else if (reader.Is("Alignment")) {
-        Alignment =
-            reader.Enum<TAlignment>({{"taLeftJustify", taLeftJustify}, {"taCenter", taCenter}});
-    } else if (reader.Is("AutoSize")) {
-        AutoSize = reader.Boolean();
-    } else if (reader.Is("ParentFont")) {
-        ParentFont = reader.Boolean();
-    } else if (reader.Is("Transparent")) {
-        // Labels here are always transparent; a description may not ask otherwise.
-        if (!reader.Boolean()) reader.Fail("Invalid property value");
-    } else if (reader.ReadFont(Font)) {
-        ParentFont = false;
-    } else {
-        return TControl::ReadProperty(reader);
-    }
-    return true;
 }
 
 void TLabel::Loaded() {
@@ -141,14 +100,14 @@ void TLabel::Loaded() {
 
 void TLabel::AdjustSize() {
     // Keeps the left and top edges; takes exactly the text's size.
-    const TSize size = Application->GetPlatform().TextExtent(Font, caption_);
+    const TSize size = Host->GetPlatform().TextExtent(Font, caption_);
     SetBounds({Left(), Top(), size.cx, size.cy});
 }
 
 // --- TTimer ---------------------------------------------------------------
 
 TTimer::~TTimer() {
-    if (id_ != TimerId::None && Application != nullptr) Application->GetPlatform().StopTimer(id_);
+    if (id_ != TimerId::None && Host != nullptr) Host->GetPlatform().StopTimer(id_);
 }
 
 void TTimer::SetEnabled(bool enabled) {
@@ -158,7 +117,7 @@ void TTimer::SetEnabled(bool enabled) {
 }
 
 void TTimer::UpdateTimer() {
-    Platform& platform = Application->GetPlatform();
+    Platform& platform = Host->GetPlatform();
     if (id_ != TimerId::None) {
         platform.StopTimer(id_);
         id_ = TimerId::None;
@@ -166,21 +125,6 @@ void TTimer::UpdateTimer() {
     if (!loaded_ || !enabled_ || Interval == 0 || !OnTimer) return;
     id_ = platform.StartTimer(Interval);
     if (id_ == TimerId::None) throw std::runtime_error("Not enough timers available");
-}
-
-bool TTimer::ReadProperty(PropertyReader& reader) {
-    if (reader.Is("Interval")) {
-        const int interval = reader.Integer();
-        if (interval < 0) reader.Fail("Invalid property value");
-        Interval = static_cast<unsigned>(interval);
-    } else if (reader.Is("Enabled")) {
-        enabled_ = reader.Boolean();
-    } else if (reader.Is("OnTimer")) {
-        OnTimer = reader.Event<TNotifyEvent>();
-    } else {
-        return false;
-    }
-    return true;
 }
 
 void TTimer::Loaded() {
@@ -219,7 +163,7 @@ void TForm::MoveTo(TPoint topLeft) {
     // Counted first: a system that answers at once does so inside the call.
     ++unansweredMoves_;
     try {
-        Application->GetPlatform().MoveWindowTo(handle_, topLeft);
+        Host->GetPlatform().MoveWindowTo(handle_, topLeft);
     } catch (...) {
         // The record follows only a move that happened.
         --unansweredMoves_;
@@ -235,7 +179,7 @@ void TForm::Placed(TPoint topLeft) {
 }
 
 bool TForm::Layered() const {
-    return HandleAllocated() && Application->GetPlatform().HasLayeredService();
+    return HandleAllocated() && Host->GetPlatform().HasLayeredService();
 }
 
 void TForm::SetAlphaBlendValue(std::uint8_t value) {
@@ -247,14 +191,14 @@ void TForm::SetAlphaBlendValue(std::uint8_t value) {
 void TForm::ApplyOpacity() {
     if (!Layered() || !(AlphaBlend || TransparentColor)) return;
     // A keyed window that does not blend is shown whole.
-    Application->GetPlatform().SetOpacity(handle_, AlphaBlend ? alphaBlendValue_ : 255);
+    Host->GetPlatform().SetOpacity(handle_, AlphaBlend ? alphaBlendValue_ : 255);
 }
 
 void TForm::Close() {
     // Nothing here asks to keep the window open, and the main form's close
     // ends the application instead of hiding the window.
-    if (Application->MainForm() == this) {
-        Application->Terminate();
+    if (Host->MainForm() == this) {
+        Host->Terminate();
     } else {
         Hide();
     }
@@ -265,11 +209,11 @@ void TForm::Perform(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t) {
     // the program asks only the move command (any low bits), which hands
     // the window to the system's pointer-driven move.
     if (msg == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_MOVE && HandleAllocated())
-        Application->GetPlatform().BeginSystemMove(handle_);
+        Host->GetPlatform().BeginSystemMove(handle_);
 }
 
 void TForm::CreateHandle() {
-    Platform& platform = Application->GetPlatform();
+    Platform& platform = Host->GetPlatform();
     handle_ = platform.NewWindow(
         {caption_, {bounds_.width, bounds_.height}, {bounds_.left, bounds_.top}});
     if (handle_ == WindowId::None) throw std::runtime_error("Error creating window");
@@ -280,16 +224,16 @@ void TForm::CreateHandle() {
 }
 
 void TForm::DestroyHandle() {
-    if (!HandleAllocated() || Application == nullptr) return;
-    Application->GetPlatform().DisposeWindow(handle_);
+    if (!HandleAllocated() || Host == nullptr) return;
+    Host->GetPlatform().DisposeWindow(handle_);
     handle_ = WindowId::None;
 }
 
 void TForm::ApplyStartPosition() {
     TPoint start{bounds_.left, bounds_.top};
     if (Position == poDesktopCenter)
-        start = DesktopCenter(Application->GetPlatform().VirtualScreenSize(),
-                              {bounds_.width, bounds_.height});
+        start =
+            DesktopCenter(Host->GetPlatform().VirtualScreenSize(), {bounds_.width, bounds_.height});
     // From now on the window stays where it is put, also when shown again.
     Position = poDesigned;
     MoveTo(start);
@@ -299,19 +243,19 @@ void TForm::Show() {
     if (visible_) return;
     if (Position != poDesigned) ApplyStartPosition();
     visible_ = true;
-    Application->GetPlatform().ShowAndActivate(handle_);
+    Host->GetPlatform().ShowAndActivate(handle_);
 }
 
 void TForm::Hide() {
     if (!visible_) return;
     visible_ = false;
-    Application->GetPlatform().HideWindow(handle_);
+    Host->GetPlatform().HideWindow(handle_);
 }
 
 void TForm::SetEnabled(bool enabled) {
     if (enabled == enabled_) return;
     enabled_ = enabled;
-    if (HandleAllocated()) Application->GetPlatform().EnableInput(handle_, enabled);
+    if (HandleAllocated()) Host->GetPlatform().EnableInput(handle_, enabled);
 }
 
 TControl* TForm::ControlAt(TPoint client) const {
@@ -326,60 +270,18 @@ void TForm::PaintControls(Canvas& canvas, TRect dirty) const {
 }
 
 void TForm::InvalidateRect(TRect rect) const {
-    if (HandleAllocated() && !rect.Empty()) Application->GetPlatform().Invalidate(handle_, rect);
+    if (HandleAllocated() && !rect.Empty()) Host->GetPlatform().Invalidate(handle_, rect);
 }
 
 void TForm::ImagesChanged() {
     if (!Layered() || !TransparentColor) return;
-    Application->GetPlatform().SetColorKey(
-        handle_, TransparentColorValue, BuildKeyMask(ComposeImages(*this), TransparentColorValue));
+    Host->GetPlatform().SetColorKey(handle_, TransparentColorValue,
+                                    BuildKeyMask(ComposeImages(*this), TransparentColorValue));
 }
 
 void TForm::AddControl(TControl* control) {
     control->SetParent(this);
     controls_.push_back(control);
-}
-
-bool TForm::ReadProperty(PropertyReader& reader) {
-    if (reader.Is("Caption")) {
-        caption_ = reader.String();
-    } else if (reader.Is("Left")) {
-        bounds_.left = reader.Integer();
-    } else if (reader.Is("Top")) {
-        bounds_.top = reader.Integer();
-    } else if (reader.Is("ClientWidth")) {
-        bounds_.width = reader.Integer();
-    } else if (reader.Is("ClientHeight")) {
-        bounds_.height = reader.Integer();
-    } else if (reader.Is("AlphaBlend")) {
-        AlphaBlend = reader.Boolean();
-    } else if (reader.Is("AlphaBlendValue")) {
-        const int value = reader.Integer();
-        if (value < 0 || value > 255) reader.Fail("Invalid property value");
-        alphaBlendValue_ = static_cast<std::uint8_t>(value);
-    } else if (reader.Is("TransparentColor")) {
-        TransparentColor = reader.Boolean();
-    } else if (reader.Is("TransparentColorValue")) {
-        TransparentColorValue = reader.Color();
-    } else if (reader.Is("BorderStyle")) {
-        BorderStyle = reader.Enum<TFormBorderStyle>({{"bsNone", bsNone}});
-    } else if (reader.Is("FormStyle")) {
-        FormStyle = reader.Enum<TFormStyle>({{"fsNormal", fsNormal}, {"fsStayOnTop", fsStayOnTop}});
-    } else if (reader.Is("Position")) {
-        Position = reader.Enum<TPosition>(
-            {{"poDesigned", poDesigned}, {"poDesktopCenter", poDesktopCenter}});
-    } else if (reader.Is("Color")) {
-        Color = reader.Color();
-    } else if (reader.Is("OnKeyDown")) {
-        OnKeyDown = reader.Event<TKeyEvent>();
-    } else {
-        return reader.ReadFont(Font);
-    }
-    return true;
-}
-
-void TForm::Loaded() {
-    if (bounds_.width <= 0 || bounds_.height <= 0) throw EReadError("The window needs a size");
 }
 
 } // namespace tk

@@ -13,12 +13,33 @@
 namespace tk {
 
 class TForm;
-class PropertyReader;
+enum TPosition : std::uint8_t { poDesigned, poDesktopCenter, poScreenCenter, poOwnerFormCenter };
+// The description reader's tables: they set what a window description
+// holds, before the form is made.
+struct PropertyTables;
 
 class TObject {
   public:
     virtual ~TObject() = default;
 };
+
+// What the widgets ask of the application that runs them, and no more: the
+// window system, the main form and the end of the run, and the modal rules
+// for a box. The application object is the one host; the widgets know it
+// only as this, so they depend on nothing above them.
+class FormHost {
+  public:
+    virtual Platform& GetPlatform() = 0;
+    virtual TForm* MainForm() const = 0;
+    virtual void Terminate() = 0;
+    virtual TModalResult ExecuteModal(DialogId dialog, TPosition position) = 0;
+
+  protected:
+    ~FormHost() = default;
+};
+
+// The host while a program runs; null before and after.
+extern FormHost* Host;
 
 using TNotifyEvent = std::function<void(TObject* Sender)>;
 using TKeyEvent = std::function<void(TObject* Sender, Word& Key, TShiftState Shift)>;
@@ -34,18 +55,13 @@ class TComponent : public TObject {
 
     std::string Name;
 
-    TComponent* Owner() const { return owner_; }
     template <class T> T* InsertComponent(std::unique_ptr<T> component) {
         T* raw = component.get();
-        raw->owner_ = this;
         components_.push_back(std::move(component));
         return raw;
     }
     const std::vector<std::unique_ptr<TComponent>>& Components() const { return components_; }
 
-    // Takes one property from the window description; false when the class
-    // has no property of that name.
-    virtual bool ReadProperty(PropertyReader& reader);
     // Called once every property of the whole form has been read.
     virtual void Loaded() {}
 
@@ -53,7 +69,6 @@ class TComponent : public TObject {
     void DestroyComponents() { components_.clear(); }
 
   private:
-    TComponent* owner_ = nullptr;
     std::vector<std::unique_ptr<TComponent>> components_;
 };
 
@@ -84,13 +99,14 @@ class TControl : public TComponent {
     bool HintEnabled() const;
 
     virtual void Paint(Canvas& canvas) const = 0;
-    bool ReadProperty(PropertyReader& reader) override;
 
   protected:
     void Invalidate(TRect rect) const;
     virtual void BoundsChanged() {}
 
   private:
+    friend struct PropertyTables;
+
     TRect bounds_;
     TForm* parent_ = nullptr;
 };
@@ -100,7 +116,6 @@ class TImage : public TControl {
     TBitmap Picture;
 
     void Paint(Canvas& canvas) const override;
-    bool ReadProperty(PropertyReader& reader) override;
 
   protected:
     void BoundsChanged() override;
@@ -118,10 +133,11 @@ class TLabel : public TControl {
     TFont Font;
 
     void Paint(Canvas& canvas) const override;
-    bool ReadProperty(PropertyReader& reader) override;
     void Loaded() override;
 
   private:
+    friend struct PropertyTables;
+
     void AdjustSize();
     TPoint TextOrigin(int textWidth) const;
 
@@ -140,10 +156,11 @@ class TTimer : public TComponent {
     void SetEnabled(bool enabled);
     TimerId Id() const { return id_; }
 
-    bool ReadProperty(PropertyReader& reader) override;
     void Loaded() override;
 
   private:
+    friend struct PropertyTables;
+
     void UpdateTimer();
 
     bool enabled_ = true;
@@ -155,9 +172,7 @@ class TTimer : public TComponent {
 // into the executable; it does nothing at run time.
 class TXPManifest : public TComponent {};
 
-enum TFormBorderStyle : std::uint8_t { bsNone };
 enum TFormStyle : std::uint8_t { fsNormal, fsStayOnTop };
-enum TPosition : std::uint8_t { poDesigned, poDesktopCenter, poScreenCenter, poOwnerFormCenter };
 
 class TForm : public TComponent {
   public:
@@ -179,7 +194,6 @@ class TForm : public TComponent {
     void SetAlphaBlendValue(std::uint8_t value);
     bool TransparentColor = false;
     TColor TransparentColorValue = clBlack;
-    TFormBorderStyle BorderStyle = bsNone;
     TFormStyle FormStyle = fsNormal;
     TPosition Position = poDesigned;
     TColor Color = clBtnFace;
@@ -211,11 +225,11 @@ class TForm : public TComponent {
     // Where the system says the window is (see MoveTo).
     void Placed(TPoint topLeft);
 
-    bool ReadProperty(PropertyReader& reader) override;
-    void Loaded() override;
     void AddControl(TControl* control);
 
   private:
+    friend struct PropertyTables;
+
     bool Layered() const;
     void ApplyOpacity();
     void ApplyStartPosition();

@@ -1,7 +1,5 @@
 #include "Geometry.h"
 
-#include "Forms.h"
-
 #include <algorithm>
 
 namespace tk {
@@ -33,24 +31,6 @@ TPoint CenterBox(TSize box, std::optional<TRect> owner, TSize screen) {
     const TRect area = owner.value_or(TRect{0, 0, screen.cx, screen.cy});
     return {std::max(0, area.left + (area.width - box.cx) / 2),
             std::max(0, area.top + (area.height - box.cy) / 2)};
-}
-
-TBitmap ComposeImages(const TForm& form) {
-    TBitmap out{form.Width(), form.Height(), {}};
-    out.Pixels.assign(static_cast<std::size_t>(out.Width) * out.Height, form.Color);
-    for (const TControl* control : form.Controls()) {
-        const auto* image = dynamic_cast<const TImage*>(control);
-        if (image == nullptr) continue;
-        const TBitmap& pic = image->Picture;
-        const TRect drawn = TRect{image->Left(), image->Top(), pic.Width, pic.Height}
-                                .Intersect(image->BoundsRect())
-                                .Intersect({0, 0, out.Width, out.Height});
-        for (int y = drawn.top; y < drawn.Bottom(); ++y)
-            for (int x = drawn.left; x < drawn.Right(); ++x)
-                out.Pixels[static_cast<std::size_t>(y) * out.Width + x] =
-                    pic.At(x - image->Left(), y - image->Top());
-    }
-    return out;
 }
 
 KeyMask BuildKeyMask(const TBitmap& picture, TColor key) {

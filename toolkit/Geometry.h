@@ -10,8 +10,6 @@
 
 namespace tk {
 
-class TForm;
-
 // Centre of the virtual screen measured from the primary monitor's top-left
 // (the virtual screen's own offset is not added), never negative.
 TPoint DesktopCenter(TSize virtualScreen, TSize window);
@@ -20,10 +18,6 @@ TPoint DesktopCenter(TSize virtualScreen, TSize window);
 // owner. Only a negative left or top is corrected (to 0); a box that reaches
 // past the right or bottom edge stays where centring puts it.
 TPoint CenterBox(TSize box, std::optional<TRect> owner, TSize screen);
-
-// The form's image controls drawn in stacking order over its colour: what
-// the window shows apart from label text, which never uses the key colour.
-TBitmap ComposeImages(const TForm& form);
 
 // Which pixels are not exactly the key colour.
 KeyMask BuildKeyMask(const TBitmap& picture, TColor key);

@@ -123,6 +123,18 @@ TEST_F(LoadFormTest, RefusesWhatCannotBeBuilt) {
         {"  object other: TLabel\n  end\n", "Field other of class TLabel not found"},
         {"  object label: TButton\n  end\n", "Class TButton not found"},
         {"  object label: TLabel\n    Transparent = False\n  end\n", "Invalid property value"},
+        // Windows here are borderless; a description may not ask otherwise.
+        {"  BorderStyle = bsSizeable\n", "Error reading Probe.BorderStyle: Invalid property value"},
+        {"  ClientWidth = 0\n", "The window needs a size"},
+        // Each class reads its own properties and its base's, none of another's.
+        {"  object image: TImage\n    Caption = 'x'\n  end\n",
+         "Error reading image.Caption: Property does not exist"},
+        {"  object label: TLabel\n    Picture.Data = {00}\n  end\n",
+         "Error reading label.Picture.Data: Property does not exist"},
+        {"  object XPManifest1: TXPManifest\n    Left = 1\n  end\n",
+         "Error reading XPManifest1.Left: Property does not exist"},
+        {"  object timer: TTimer\n    Hint = 'x'\n  end\n",
+         "Error reading timer.Hint: Property does not exist"},
     };
     for (const auto& [body, why] : cases) {
         const std::string text = std::string(kHeader) + body + "end\n";
@@ -136,6 +148,31 @@ TEST_F(LoadFormTest, RefusesWhatCannotBeBuilt) {
                 << error.what() << " / wanted " << why;
         }
     }
+}
+
+// The form's own font is its labels' until a label is given one of its own.
+TEST_F(LoadFormTest, ALabelTakesTheFormsFontUnlessItHasItsOwn) {
+    const std::string text = std::string(kHeader) +
+                             "  BorderStyle = bsNone\n  Font.Name = 'Tahoma'\n  Font.Height = -12\n"
+                             "  object label: TLabel\n    Caption = 'a'\n  end\n"
+                             "  object image: TImage\n  end\nend\n";
+    const auto probeClass = ProbeClass(text);
+    TProbeForm form;
+    LoadForm(form, probeClass);
+    EXPECT_TRUE(form.label->ParentFont);
+    EXPECT_EQ(form.label->Font, form.Font);
+    EXPECT_EQ(form.Font.Name, "Tahoma");
+
+    const std::string own = std::string(kHeader) +
+                            "  Font.Name = 'Tahoma'\n"
+                            "  object label: TLabel\n    Font.Style = [fsBold]\n"
+                            "  end\nend\n";
+    const auto ownClass = ProbeClass(own);
+    TProbeForm other;
+    LoadForm(other, ownClass);
+    EXPECT_FALSE(other.label->ParentFont);
+    EXPECT_TRUE(other.label->Font.Bold);
+    EXPECT_EQ(other.label->Font.Name, TFont{}.Name);
 }
 
 TEST_F(LoadFormTest, RefusesADescriptionOfAnotherClass) {
