@@ -53,14 +53,14 @@ struct Scale {
     TSize caption;
 };
 const Scale kScales[] = {
-    {96, {177, 65}, {32, 32}, {15, 13}},
-    {120, {219, 80}, {40, 40}, {19, 16}},
-    {144, {262, 95}, {48, 48}, {22, 19}},
-    {192, {343, 125}, {64, 64}, {29, 25}},
+    {96, {177, 65}, {32, 32}, {16, 13}},
+    {120, {222, 80}, {40, 40}, {20, 16}},
+    {144, {267, 100}, {48, 48}, {24, 20}},
+    {192, {343, 125}, {64, 64}, {31, 25}},
 };
 
 TEST(MessageBoxLayoutTest, AtNinetySixItIsTheSystemBoxOfOld) {
-    const MessageBoxLayout layout = LayOutMessageBox({96, {177, 65}, {32, 32}, {15, 13}});
+    const MessageBoxLayout layout = LayOutMessageBox({96, {177, 65}, {32, 32}, {16, 13}});
     EXPECT_EQ(layout.Client, (TSize{245, 127}));
     EXPECT_EQ(layout.Icon, (TRect{12, 12, 32, 32}));
     EXPECT_EQ(layout.Text, (TRect{56, 12, 177, 65}));
@@ -104,8 +104,8 @@ TEST(MessageBoxLayoutTest, TheButtonGrowsToItsCaptionAndTheBoxToTheButton) {
         // A caption wider and taller than the least button: padded round.
         {"large caption", {96, {177, 65}, {32, 32}, {100, 30}}, {62, 89, 120, 40}, {245, 141}},
         // A short message: the button's width and margins make the width.
-        {"one word", {96, {20, 13}, {32, 32}, {15, 13}}, {12, 56, 88, 26}, {112, 94}},
-        {"one word at 200 %", {192, {40, 26}, {64, 64}, {29, 25}}, {24, 112, 176, 52}, {224, 188}},
+        {"one word", {96, {20, 13}, {32, 32}, {16, 13}}, {12, 56, 88, 26}, {112, 94}},
+        {"one word at 200 %", {192, {40, 26}, {64, 64}, {31, 25}}, {24, 112, 176, 52}, {224, 188}},
     };
     for (const Case& c : cases) {
         const MessageBoxLayout layout = LayOutMessageBox(c.parts);
@@ -115,7 +115,7 @@ TEST(MessageBoxLayoutTest, TheButtonGrowsToItsCaptionAndTheBoxToTheButton) {
 }
 
 TEST(MessageBoxLayoutTest, ShortTextSitsLevelWithTheIconsMiddle) {
-    const MessageBoxLayout layout = LayOutMessageBox({192, {120, 26}, {64, 64}, {29, 25}});
+    const MessageBoxLayout layout = LayOutMessageBox({192, {120, 26}, {64, 64}, {31, 25}});
     EXPECT_EQ(layout.Text.top, 24 + (64 - 26) / 2);
     EXPECT_EQ(layout.Button.top, 24 + 64 + 24);
 }
