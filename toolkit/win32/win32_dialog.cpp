@@ -143,8 +143,8 @@ DialogId Win32Platform::NewDialog(const DialogSpec& request) {
     CreateWindowExW(kExStyle, kMessageBoxClass, Widen(request.Caption).c_str(), kStyle, at.x, at.y,
                     outer.cx, outer.cy, appWindow_, nullptr, instance_, box.get());
     if (box->hwnd == nullptr) return DialogId::None;
-    // Born elsewhere than asked (a system that keeps a new window on a
-    // screen), it may have another DPI than the ruler's: its own counts.
+    // Larger than the ruler, made at its corner, the box may lie mostly on
+    // a neighbouring monitor of another DPI: the one it has counts.
     if (const int born = dpi_.ForWindow(box->hwnd); born != box->dpi) {
         LayOutBox(*box, born);
         const TSize resized = BoxOuterSize(*box);
@@ -155,6 +155,7 @@ DialogId Win32Platform::NewDialog(const DialogSpec& request) {
     box->button = CreateWindowExW(
         0, L"BUTTON", L"OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 0, 0, 0,
         box->hwnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDOK)), instance_, nullptr);
+    SendMessageW(box->button, WM_SETFONT, reinterpret_cast<WPARAM>(box->font), FALSE);
     ApplyBoxLayout(*box);
 
     ++nextDialogId_;
@@ -166,24 +167,26 @@ DialogId Win32Platform::NewDialog(const DialogSpec& request) {
 // The font, the icon and every length for dpi; the button caption is
 // measured in the same font as the text, as the button draws it.
 void Win32Platform::LayOutBox(MessageBoxWindow& box, int dpi) {
+    HFONT font = CreateMessageFont(dpi_, dpi);
+    const TSize icon{dpi_.Metric(SM_CXICON, dpi), dpi_.Metric(SM_CYICON, dpi)};
+    // The button lets go of the old font before it is deleted.
+    if (box.button != nullptr)
+        SendMessageW(box.button, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     if (box.font != nullptr) DeleteObject(box.font);
     if (box.icon != nullptr) DestroyIcon(box.icon);
     box.dpi = dpi;
-    box.font = CreateMessageFont(dpi_, dpi);
-    const TSize icon{dpi_.Metric(SM_CXICON, dpi), dpi_.Metric(SM_CYICON, dpi)};
+    box.font = font;
     box.icon = LoadBoxIcon(box.kind, icon);
-    box.layout = LayOutMessageBox(
-        {dpi, MeasureText(box.font, box.text), icon, MeasureText(box.font, L"OK")});
+    box.layout =
+        LayOutMessageBox({dpi, MeasureText(font, box.text), icon, MeasureText(font, L"OK")});
 }
 
-// The button where the layout puts it, in the box's font, and everything
-// drawn again.
+// The button where the layout puts it, and everything drawn again.
 void Win32Platform::ApplyBoxLayout(MessageBoxWindow& box) {
     if (box.button != nullptr) {
         const TRect& button = box.layout.Button;
         SetWindowPos(box.button, nullptr, button.left, button.top, button.width, button.height,
                      SWP_NOZORDER | SWP_NOACTIVATE);
-        SendMessageW(box.button, WM_SETFONT, reinterpret_cast<WPARAM>(box.font), TRUE);
     }
     if (box.hwnd != nullptr) InvalidateRect(box.hwnd, nullptr, TRUE);
 }
