@@ -200,11 +200,8 @@ TSize Win32Platform::BoxOuterSize(const MessageBoxWindow& box) const {
 void Win32Platform::BoxDpiChanged(MessageBoxWindow& box, int dpi, const RECT& suggested) {
     LayOutBox(box, dpi);
     ApplyBoxLayout(box);
-    const DpiChangeAnswer answer =
-        BoxAfterDpiChange(BoxOuterSize(box),
-                          {suggested.left, suggested.top, suggested.right - suggested.left,
-                           suggested.bottom - suggested.top},
-                          box.moving.value_or(BoxMove::User));
+    const DpiChangeAnswer answer = BoxAfterDpiChange(BoxOuterSize(box), FromRect(suggested),
+                                                     box.moving.value_or(BoxMove::User));
     SetWindowPos(box.hwnd, nullptr, answer.Bounds.left, answer.Bounds.top, answer.Bounds.width,
                  answer.Bounds.height, SWP_NOZORDER | SWP_NOACTIVATE);
     if (answer.PlaceAgain) PostMessageW(box.hwnd, kPlaceAgain, 0, 0);

@@ -5,7 +5,7 @@
 // (Alt keys included); three mouse buttons with double clicks, leave
 // tracking and capture; the system's move loop; double-buffered painting;
 // tracking tooltips; periodic timers; a modeless message box with its own
-// nested loop.
+// nested loop; the box and the tooltip at the DPI of the ruler's monitor.
 //
 // Private to toolkit/win32: the one header here that includes <windows.h>.
 #pragma once
@@ -58,6 +58,11 @@ class DpiFunctions {
     GetSystemMetricsForDpiFn metric_ = nullptr;
     SystemParametersInfoForDpiFn parameters_ = nullptr;
 };
+
+// A rectangle as the system gives it (edges), as the toolkit keeps it.
+inline TRect FromRect(const RECT& r) {
+    return {r.left, r.top, r.right - r.left, r.bottom - r.top};
+}
 
 // 0xRRGGBB as the toolkit writes colours, to GDI's 0x00BBGGRR.
 constexpr COLORREF ToColorRef(TColor color) {

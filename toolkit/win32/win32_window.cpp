@@ -255,10 +255,9 @@ void Win32Platform::ReportMouseMove(RulerWindow& window, WPARAM wParam, LPARAM l
 void Win32Platform::RulerDpiChanged(RulerWindow& window, const RECT& suggested) {
     RECT bounds;
     if (!GetWindowRect(window.hwnd, &bounds)) return;
+    const TRect now = FromRect(bounds);
     const DpiChangeAnswer answer =
-        RulerAfterDpiChange({bounds.right - bounds.left, bounds.bottom - bounds.top},
-                            {suggested.left, suggested.top, suggested.right - suggested.left,
-                             suggested.bottom - suggested.top});
+        RulerAfterDpiChange({now.width, now.height}, FromRect(suggested));
     SetWindowPos(window.hwnd, nullptr, answer.Bounds.left, answer.Bounds.top, answer.Bounds.width,
                  answer.Bounds.height, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
     if (window.hwnd == MainWindow()) SetTooltipFont(dpi_.ForWindow(window.hwnd));
