@@ -559,26 +559,162 @@ void InfoBox(Desktop* screen, const Options& options) {
     // The other three ways to close it.
     struct Way {
         const char* name;
-        void (*close)(Desktop&, const Box&);
+        void (*close)(Desktop&, const Box&, const Options&);
     };
     const Way ways[] = {
-        {"Enter", [](Desktop& sc, const Box&) { sc.Chord({}, XK_Return); }},
+        {"Enter", [](Desktop& sc, const Box&, const Options&) { sc.Chord({}, XK_Return); }},
+        // OK's middle, 25 pixels above the client's bottom at 100 %: the
+        // button's bottom edge is 12 above it, and it is 26 high. A frame
+        // the program draws itself (under Wine at a scale) adds its border
+        // to the window, a few pixels, well inside the button.
         {"a click on OK",
-         [](Desktop& sc, const Box& b) {
+         [](Desktop& sc, const Box& b, const Options& o) {
              const Point client = sc.RootPos(b.window), size = sc.SizeOf(b.window);
-             sc.Click({client.x + size.x / 2, client.y + size.y - 25});
+             sc.Click({client.x + size.x / 2, client.y + size.y - Scaled(o, 25)});
          }},
         {"the window manager's close",
-         [](Desktop& sc, const Box& b) { sc.CloseByWindowManager(b.window); }},
+         [](Desktop& sc, const Box& b, const Options&) { sc.CloseByWindowManager(b.window); }},
     };
     for (const Way& way : ways) {
         box = OpenInfoBox(run);
         // Where it stays: a window manager that tells the frame only once
         // the box shows has it placed again then, and OK moves with it.
         ExpectPlacedOnRuler(run, box);
-        way.close(s, box);
+        way.close(s, box, options);
         ExpectBackOnTop(run, box.window, way.name);
     }
+}
+
+// The keys the ruler answers, pressed while the box is up, reach nothing:
+// the box has the keyboard and the ruler stays disabled. The box closes by
+// Esc, pressed after them, so they have all been handled by then; a tick
+// they had moved is drawn by the time the screen is quiet.
+void InfoBoxKeys(Desktop* screen, const Options& options) {
+    RulerRun run(*screen, options);
+    WaitStarted(run, options);
+    Desktop& s = *screen;
+    BackdropUnder(run);
+    run.WaitTick(kTickStart, "start");
+    WaitFadeBeforeMoves(run);
+    const Point start = run.Pos();
+    // Pressed as soon as the box shows, as a user who goes on typing would:
+    // before the window manager may have given it the focus.
+    s.Click(run.At({70, 20}));
+    Box box = WaitBox(run);
+    s.Chord({XK_Control_L}, XK_Right);
+    s.Chord({}, XK_Right);
+    s.Chord({XK_Shift_L}, XK_Down);
+    s.WaitUntil([&] { return s.IsActive(box.window); }, Ms(3000), "the box to keep the focus");
+    s.Chord({XK_Control_L, XK_Shift_L}, XK_Left);
+    s.Chord({}, XK_Escape);
+    ExpectBackOnTop(run, box.window, "Esc");
+    s.WaitForQuiet(Ms(300), Ms(5000));
+    Expect(run.TickLeft() == kTickStart, "the tick at " + std::to_string(run.TickLeft()) +
+                                             " after keys pressed while the box was up");
+    Expect(run.Pos() == start, "the ruler moved to " + Show(run.Pos()) + " from " + Show(start) +
+                                   " while the box was up");
+}
+
+// The colour most pixels of a picture have.
+std::uint32_t CommonestColour(const Picture& picture) {
+    std::map<std::uint32_t, int> counts;
+    for (std::uint32_t pixel : picture.pixels)
+        ++counts[pixel];
+    return std::max_element(counts.begin(), counts.end(),
+                            [](const auto& a, const auto& b) { return a.second < b.second; })
+        ->first;
+}
+
+// A box's client area in a picture of the box: the rows and columns that
+// are mostly its background. The title bar's and the frame's are not,
+// though a line of the frame may be of the background's colour; a title
+// bar the program draws itself (under Wine at a scale) is in the picture,
+// and the client begins below it.
+Rect ClientArea(const Picture& box, std::uint32_t background) {
+    std::vector<int> inRow(box.height), inColumn(box.width);
+    for (int y = 0; y < box.height; ++y)
+        for (int x = 0; x < box.width; ++x)
+            if (box.At(x, y) == background) ++inRow[y], ++inColumn[x];
+    int left = box.width, top = box.height, right = -1, bottom = -1;
+    for (int y = 0; y < box.height; ++y)
+        if (inRow[y] * 2 > box.width) top = std::min(top, y), bottom = std::max(bottom, y);
+    for (int y = 0; y < box.height / 2; ++y)
+        if (inRow[y] * 2 <= box.width) top = y + 1;
+    for (int x = 0; x < box.width; ++x)
+        if (inColumn[x] * 2 > box.height) left = std::min(left, x), right = std::max(right, x);
+    Expect(right >= left && bottom >= top, "no client area in the box's picture");
+    return {left, top, right - left + 1, bottom - top + 1};
+}
+
+// What is drawn in a client area on its background: the runs of rows with
+// anything else in them, top to bottom, and the first and last such
+// columns.
+struct Drawn {
+    std::vector<std::pair<int, int>> rows;
+    int firstColumn = 0, lastColumn = 0;
+};
+
+Drawn DrawnIn(const Picture& box, Rect client, std::uint32_t background) {
+    const auto blank = [&](int x0, int y0, int dx, int dy, int n) {
+        for (int i = 0; i < n; ++i)
+            if (box.At(x0 + i * dx, y0 + i * dy) != background) return false;
+        return true;
+    };
+    Drawn drawn;
+    for (int y = client.y; y < client.y + client.height; ++y)
+        if (!blank(client.x, y, 1, 0, client.width)) {
+            if (drawn.rows.empty() || drawn.rows.back().second != y - 1)
+                drawn.rows.push_back({y, y});
+            drawn.rows.back().second = y;
+        }
+    drawn.firstColumn = client.x;
+    while (drawn.firstColumn < client.x + client.width &&
+           blank(drawn.firstColumn, client.y, 0, 1, client.height))
+        ++drawn.firstColumn;
+    drawn.lastColumn = client.x + client.width - 1;
+    while (drawn.lastColumn >= client.x && blank(drawn.lastColumn, client.y, 0, 1, client.height))
+        --drawn.lastColumn;
+    return drawn;
+}
+
+// The Windows box (the X11 build's box is laid out by other rules):
+// centred on the ruler by its outer frame, and what it shows whole inside
+// it. Its client area has a blank margin of the layout's width at that
+// scale on every side, and the icon and text are apart from the button by
+// a blank band as wide. Text cut by the client's edge, or by a button laid
+// over it, would leave no such margin or band.
+void InfoBoxLayout(Desktop* screen, const Options& options) {
+    RulerRun run(*screen, options);
+    WaitStarted(run, options);
+    Desktop& s = *screen;
+    BackdropUnder(run);
+    Box box = OpenInfoBox(run);
+    ExpectPlacedOnRuler(run, box);
+    s.WaitForQuiet(Ms(300), Ms(5000));
+    const Picture shown = s.Grab(box.outer);
+    const std::uint32_t background = CommonestColour(shown);
+    const Rect client = ClientArea(shown, background);
+    const Drawn drawn = DrawnIn(shown, client, background);
+    const std::string where =
+        "the box's client at (" + std::to_string(client.x) + ", " + std::to_string(client.y) +
+        "), " + std::to_string(client.width) + "x" + std::to_string(client.height) + ", of its " +
+        std::to_string(box.outer.width) + "x" + std::to_string(box.outer.height);
+    Expect(drawn.rows.size() >= 2, "nothing apart from the button drawn in " + where);
+    // A pixel less for a frame line of the background's colour.
+    const int margin = Scaled(options, 12) - 1;
+    const auto atLeast = [&](int blank, const std::string& side) {
+        Expect(blank >= margin, std::to_string(blank) + " blank pixels " + side + " in " + where +
+                                    ", expected " + std::to_string(margin) + " at least");
+    };
+    const auto& rows = drawn.rows;
+    atLeast(rows.front().first - client.y, "above what is drawn");
+    atLeast(client.y + client.height - 1 - rows.back().second, "below the button");
+    atLeast(drawn.firstColumn - client.x, "left of the icon");
+    atLeast(client.x + client.width - 1 - drawn.lastColumn, "right of the text");
+    atLeast(rows.back().first - rows[rows.size() - 2].second - 1,
+            "between the text and the button");
+    s.Chord({}, XK_Escape);
+    ExpectBackOnTop(run, box.window, "Esc");
 }
 
 void InfoBoxAtTop(Desktop* screen, const Options& options) {
@@ -1097,6 +1233,8 @@ const CaseTable& DesktopCases() {
         {"drag", {Drag}},
         {"info-box", {InfoBox}},
         {"info-box-at-top", {InfoBoxAtTop}},
+        {"info-box-keys", {InfoBoxKeys}},
+        {"info-box-layout", {InfoBoxLayout}},
         {"info-box-past-primary-edges", {InfoBoxPastPrimaryEdges}},
         {"exit-label", {ExitLabel}},
         {"wm-close", {WindowManagerClose}},

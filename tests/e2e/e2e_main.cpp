@@ -96,6 +96,11 @@ bool Parse(int argc, char** argv, CommandLine& line) {
             if (n.size() != 2) return std::fprintf(stderr, "--expect-start takes X,Y\n"), false;
             line.options.expectStart = Point{n[0], n[1]};
             ++i;
+        } else if (arg == "--dpi") {
+            const auto n = Numbers(value);
+            if (n.size() != 1 || n[0] <= 0) return std::fprintf(stderr, "--dpi takes N\n"), false;
+            line.options.dpi = n[0];
+            ++i;
         } else if (arg == "--expect-class") {
             const auto comma = value.find(',');
             if (comma == std::string::npos)

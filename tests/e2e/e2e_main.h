@@ -7,6 +7,8 @@
 //   --assets DIR            where ruler.bmp and tick.bmp are
 //   --expect-start X,Y      start position, measured from the primary monitor
 //   --expect-class a,b      WM_CLASS instance and class, when the build sets them
+//   --dpi N                 the display scale the program runs at (Windows'
+//                           LogPixels, 96 = 100 %): the info box's lengths
 //   --wm, --compositor      wait for the session's window manager, compositor
 //   --desktop-backdrops     the backdrops under the ruler are desktop windows,
 //                           for window managers that stack override-redirect

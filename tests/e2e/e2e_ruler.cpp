@@ -413,6 +413,10 @@ Point Plus(Point a, int dx, int dy) {
     return {a.x + dx, a.y + dy};
 }
 
+int Scaled(const Options& options, int length96) {
+    return (length96 * options.dpi + 48) / 96;
+}
+
 Point PrimaryOrigin(Desktop& screen) {
     Point origin;
     Window root = screen.Root();

@@ -20,7 +20,14 @@ struct Options {
     std::optional<Point> expectStart;
     std::optional<std::pair<std::string, std::string>> expectClass;
     std::string screenshot;
+    // The display scale the program runs at; the info box's margins and
+    // button are laid out for it.
+    int dpi = 96;
 };
+
+// A length of the info box's layout at 96 DPI, at the options' DPI,
+// rounded to the nearest pixel as the system scales.
+int Scaled(const Options& options, int length96);
 
 // A case starts the program afresh on the harness's screen. One that opens
 // its own connection, or must have none, is given no screen.

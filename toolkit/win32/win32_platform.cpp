@@ -100,6 +100,7 @@ Win32Platform::~Win32Platform() {
         DestroyWindow(window->hwnd);
     windows_.clear();
     if (tooltip_ != nullptr) DestroyWindow(tooltip_);
+    if (tooltipFont_ != nullptr) DeleteObject(tooltipFont_);
     if (appWindow_ != nullptr) DestroyWindow(appWindow_);
     if (ownsIcons_) {
         DestroyIcon(largeIcon_);

@@ -5,13 +5,14 @@
 // (Alt keys included); three mouse buttons with double clicks, leave
 // tracking and capture; the system's move loop; double-buffered painting;
 // tracking tooltips; periodic timers; a modeless message box with its own
-// nested loop.
+// nested loop; the box and the tooltip at the DPI of the ruler's monitor.
 //
 // Private to toolkit/win32: the one header here that includes <windows.h>.
 #pragma once
 
 #include "../Platform.h"
 #include "../PlatformEvents.h"
+#include "win32_layout.h"
 
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -33,6 +34,35 @@ namespace tk::win32 {
 std::wstring Widen(std::string_view utf8);
 
 using SetLayeredWindowAttributesFn = BOOL(WINAPI*)(HWND, COLORREF, BYTE, DWORD);
+using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
+using AdjustWindowRectExForDpiFn = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
+using GetSystemMetricsForDpiFn = int(WINAPI*)(int, UINT);
+using SystemParametersInfoForDpiFn = BOOL(WINAPI*)(UINT, UINT, void*, UINT, UINT);
+
+// The system's lengths at a monitor's DPI: the per-monitor calls where the
+// system has them, else the unscaled ones at the system's DPI.
+class DpiFunctions {
+  public:
+    DpiFunctions();
+    // The DPI of the monitor the window is on.
+    int ForWindow(HWND hwnd) const;
+    // A window's outer size for this client size at dpi.
+    TSize OuterSize(TSize client, DWORD style, DWORD exStyle, int dpi) const;
+    int Metric(int index, int dpi) const;
+    std::optional<NONCLIENTMETRICSW> NonClientMetrics(int dpi) const;
+
+  private:
+    int systemDpi_;
+    GetDpiForWindowFn forWindow_ = nullptr;
+    AdjustWindowRectExForDpiFn adjust_ = nullptr;
+    GetSystemMetricsForDpiFn metric_ = nullptr;
+    SystemParametersInfoForDpiFn parameters_ = nullptr;
+};
+
+// A rectangle as the system gives it (edges), as the toolkit keeps it.
+inline TRect FromRect(const RECT& r) {
+    return {r.left, r.top, r.right - r.left, r.bottom - r.top};
+}
 
 // 0xRRGGBB as the toolkit writes colours, to GDI's 0x00BBGGRR.
 constexpr COLORREF ToColorRef(TColor color) {
@@ -71,12 +101,19 @@ struct RulerWindow {
 };
 
 struct MessageBoxWindow {
+    Win32Platform* platform = nullptr;
+    DialogId id = DialogId::None;
     HWND hwnd = nullptr;
     HWND button = nullptr;
+    TMsgDlgType kind = mtInformation;
+    // Both made for the box's DPI, again whenever it changes.
     HICON icon = nullptr;
     HFONT font = nullptr;
     std::wstring text;
-    RECT textRect{};
+    int dpi = kBaseDpi;
+    MessageBoxLayout layout;
+    // Inside our own SetWindowPos: who moved it, should its DPI change.
+    std::optional<BoxMove> moving;
     TModalResult result = mrNone;
 
     MessageBoxWindow() = default;
@@ -136,6 +173,9 @@ class Win32Platform final : public Platform {
     FontCache& Fonts() { return fonts_; }
     LRESULT ApplicationProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
     LRESULT RulerProc(RulerWindow& window, UINT msg, WPARAM wParam, LPARAM lParam);
+    // The box's monitor changed its DPI: lay it out again for that DPI.
+    void BoxDpiChanged(MessageBoxWindow& box, int dpi, const RECT& suggested);
+    void ReportBoxResized(MessageBoxWindow& box);
 
   private:
     void RegisterClasses();
@@ -159,9 +199,15 @@ class Win32Platform final : public Platform {
     void ReportPlace(RulerWindow& window);
     void ApplyLayered(RulerWindow& window);
     MessageBoxWindow* FindDialog(DialogId dialog) const;
+    void LayOutBox(MessageBoxWindow& box, int dpi);
+    void ApplyBoxLayout(MessageBoxWindow& box);
+    TSize BoxOuterSize(const MessageBoxWindow& box) const;
+    void PlaceBox(MessageBoxWindow& box, TPoint topLeft, BoxMove move, UINT flags);
+    void RulerDpiChanged(RulerWindow& window, const RECT& suggested);
     void PaintWindow(RulerWindow& window);
 
     void EnsureTooltip();
+    void SetTooltipFont(int dpi);
 
     PlatformEvents* events_ = nullptr;
     HINSTANCE instance_ = nullptr;
@@ -171,12 +217,16 @@ class Win32Platform final : public Platform {
     bool ownsIcons_ = false;
     SetLayeredWindowAttributesFn setLayered_ = nullptr;
     FontCache fonts_;
+    DpiFunctions dpi_;
 
     std::map<std::uint32_t, std::unique_ptr<RulerWindow>> windows_;
     std::uint32_t nextWindowId_ = 1;
 
     HWND tooltip_ = nullptr;
     std::wstring tooltipText_;
+    // The status font at the DPI it was made for, the tooltip's font.
+    HFONT tooltipFont_ = nullptr;
+    int tooltipDpi_ = 0;
 
     std::uint32_t nextTimerId_ = 1;
 

@@ -39,13 +39,29 @@ void Win32Platform::EnsureTooltip() {
     SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
 }
 
+// The font the system's tips use (the status font) at the DPI of the
+// ruler's monitor, made again when that DPI changes.
+void Win32Platform::SetTooltipFont(int dpi) {
+    if (tooltip_ == nullptr || dpi == tooltipDpi_) return;
+    const auto metrics = dpi_.NonClientMetrics(dpi);
+    HFONT font = metrics ? CreateFontIndirectW(&metrics->lfStatusFont) : nullptr;
+    if (font == nullptr) return;
+    SendMessageW(tooltip_, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    if (tooltipFont_ != nullptr) DeleteObject(tooltipFont_);
+    tooltipFont_ = font;
+    tooltipDpi_ = dpi;
+}
+
 void Win32Platform::ShowTooltip(std::string_view text, TPoint screenPos) {
     EnsureTooltip();
     if (tooltip_ == nullptr) return;
+    const int dpi = dpi_.ForWindow(MainWindow());
+    SetTooltipFont(dpi);
     tooltipText_ = Widen(text);
     TOOLINFOW tool = ToolInfo(appWindow_, tooltipText_.data());
     SendMessageW(tooltip_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
-    SendMessageW(tooltip_, TTM_TRACKPOSITION, 0, MAKELPARAM(screenPos.x, screenPos.y));
+    const TPoint at = TooltipPlace(screenPos, dpi);
+    SendMessageW(tooltip_, TTM_TRACKPOSITION, 0, MAKELPARAM(at.x, at.y));
     SendMessageW(tooltip_, TTM_TRACKACTIVATE, TRUE, reinterpret_cast<LPARAM>(&tool));
 }
 

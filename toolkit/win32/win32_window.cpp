@@ -247,6 +247,22 @@ void Win32Platform::ReportMouseMove(RulerWindow& window, WPARAM wParam, LPARAM l
     events_->MouseMove(window.id, MouseShiftState(wParam), ClientPoint(lParam));
 }
 
+// Moved onto a monitor of another scale (by the system's move loop, by
+// keys, by the system): the window keeps its device pixels at the place
+// the system suggests. The place is reported as any other the system
+// gives, inside our own move as that move's answer. A tip that is up is
+// drawn in the new DPI's font.
+void Win32Platform::RulerDpiChanged(RulerWindow& window, const RECT& suggested) {
+    RECT bounds;
+    if (!GetWindowRect(window.hwnd, &bounds)) return;
+    const TRect now = FromRect(bounds);
+    const DpiChangeAnswer answer =
+        RulerAfterDpiChange({now.width, now.height}, FromRect(suggested));
+    SetWindowPos(window.hwnd, nullptr, answer.Bounds.left, answer.Bounds.top, answer.Bounds.width,
+                 answer.Bounds.height, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+    if (window.hwnd == MainWindow()) SetTooltipFont(dpi_.ForWindow(window.hwnd));
+}
+
 void Win32Platform::ReportPlace(RulerWindow& window) {
     RECT bounds;
     if (GetWindowRect(window.hwnd, &bounds))
@@ -322,6 +338,9 @@ LRESULT Win32Platform::RulerProc(RulerWindow& window, UINT msg, WPARAM wParam, L
     case WM_EXITSIZEMOVE:
         ReportPlace(window);
         break;
+    case WM_DPICHANGED:
+        RulerDpiChanged(window, *reinterpret_cast<const RECT*>(lParam));
+        return 0;
     case WM_CLOSE:
         events_->CloseRequest(window.id);
         return 0;
