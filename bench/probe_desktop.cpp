@@ -88,6 +88,11 @@ std::optional<Clock::time_point> Desktop::FirstPictureDone(std::chrono::millisec
     return times.back();
 }
 
+std::vector<Clock::time_point> Desktop::DrawTimes() const {
+    const auto found = drawnAt_.find(target_);
+    return found == drawnAt_.end() ? std::vector<Clock::time_point>{} : found->second;
+}
+
 void Desktop::Handle(const XEvent& event) {
     if (event.type == damageEvent_ + XDamageNotify) {
         const auto& damage = reinterpret_cast<const XDamageNotifyEvent&>(event);

@@ -45,6 +45,8 @@ class Desktop {
     // the first pause of `quiet` in its drawing. Later drawings (exposures,
     // a clock's tick) are not the start's.
     std::optional<Clock::time_point> FirstPictureDone(std::chrono::milliseconds quiet) const;
+    // Every drawing on the mapped window seen so far, in order.
+    std::vector<Clock::time_point> DrawTimes() const;
     // _NET_WM_PID of the mapped window, 0 when it has none.
     unsigned long WindowPid();
     // Presses Ctrl+Right and Ctrl+Left in turn, each timed from the press

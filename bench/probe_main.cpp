@@ -2,14 +2,16 @@
 //
 //   ulmek-probe --wait-desktop [--wm] [--compositor]
 //   ulmek-probe --window NAME [--size WxH] [--fade-to OPACITY] [--settle-ms MS] [--idle-ms MS]
-//               [--keys N] [--pid-from-window] [--log FILE] -- COMMAND [ARGS...]
+//               [--keys N] [--pid-from-window] [--draw-times] [--log FILE] -- COMMAND [ARGS...]
 //
 // Prints one line of name=value figures:
 //   map_ms        exec to the MapNotify of the window named NAME
-//   map_cpu_ms    CPU time the launched process had used by then
+//   map_cpu_ms    CPU time the launched process's threads alive then had used
+//                 (a thread that has ended by then is not counted)
 //   picture_ms    exec to the end of the first burst of drawing on that window
 //                 (no drawing for 5 ms after it): its first complete picture,
 //                 which a fade that repaints does not stretch (needs --settle-ms)
+//   draws_ms      with --draw-times: exec to each of the first drawings on it
 //   fade_ms       that MapNotify to _NET_WM_WINDOW_OPACITY = OPACITY * 0x01010101
 //                 (for a 32-bit window without the property: to its most
 //                 opaque pixel's alpha = OPACITY)
@@ -45,6 +47,7 @@ struct Options {
     int keys = 0;
     int mapTimeoutMs = 20000;
     bool pidFromWindow = false;
+    bool drawTimes = false;
     std::string log;
     std::vector<std::string> command;
 };
@@ -53,7 +56,7 @@ struct Options {
     std::cerr << "ulmek-probe: " << problem << "\n"
               << "usage: ulmek-probe --window NAME [--size WxH] [--fade-to N] [--settle-ms MS] "
                  "[--idle-ms MS]"
-                 " [--keys N] [--map-timeout-ms MS] [--pid-from-window] [--log FILE]"
+                 " [--keys N] [--map-timeout-ms MS] [--pid-from-window] [--draw-times] [--log FILE]"
                  " -- COMMAND [ARGS...]\n";
     std::exit(2);
 }
@@ -92,6 +95,8 @@ Options Parse(const std::vector<std::string>& args) {
             o.mapTimeoutMs = IntArg(args, i);
         else if (a == "--pid-from-window")
             o.pidFromWindow = true;
+        else if (a == "--draw-times")
+            o.drawTimes = true;
         else
             Usage("unknown option " + a);
     }
@@ -138,6 +143,17 @@ class Report {
     std::ostringstream line_;
     bool ok_ = true;
 };
+
+// For checking what the first picture was made of: when each drawing on
+// the window came, from exec, the first few.
+void ReportDrawTimes(const std::vector<Clock::time_point>& times, Clock::time_point started,
+                     Report& report) {
+    constexpr std::size_t kShown = 12;
+    std::string list;
+    for (std::size_t i = 0; i < times.size() && i < kShown; ++i)
+        list += (i == 0 ? "" : ",") + Fixed(Ms(times[i] - started), 2);
+    report.Add("draws_ms", list.empty() ? "none" : list);
+}
 
 void MeasureIdle(probe::Desktop& desktop, pid_t pid, int idleMs, Report& report) {
     const probe::CpuCounters before = probe::ReadCpuCounters(pid);
@@ -199,6 +215,7 @@ int Run(const Options& o) {
             report.Add("picture_ms", Fixed(Ms(*drawn - started), 2));
         else
             report.Fail("picture_ms");
+        if (o.drawTimes) ReportDrawTimes(desktop.DrawTimes(), started, report);
     }
     const unsigned long windowPid = o.pidFromWindow ? desktop.WindowPid() : 0;
     const pid_t pid = windowPid != 0 ? static_cast<pid_t>(windowPid) : child.Pid();
