@@ -122,6 +122,20 @@ worst() {
 count() {
   values "$1" "$2" | awk 'END {print NR}'
 }
+# paired ROW REFERENCE FIELD: the median of the per-run ratios, each start
+# against the reference's start of the same round, so that load that comes
+# and goes during the run falls on both sides of each ratio.
+paired() {
+  [ "$(wc -l <"$out/$1.txt")" = "$(wc -l <"$out/$2.txt")" ] || { echo "-"; return; }
+  paste -d' ' "$out/$1.txt" "$out/$2.txt" | awk -v field="$3" '{
+      a = ""; b = ""; n = 0
+      for (i = 1; i <= NF; i++) if (index($i, field "=") == 1) {
+        v = substr($i, length(field) + 2); if (n++ == 0) a = v; else b = v }
+      if (a ~ /^[0-9.]+$/ && b ~ /^[0-9.]+$/ && b > 0) print a / b }' |
+    sort -g | awk '{v[NR] = $1} END {
+      if (NR == 0) print "-"; else if (NR % 2) printf "%.2f\n", v[(NR + 1) / 2];
+      else printf "%.2f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
 ratio() {
   awk -v a="$1" -v b="$2" 'BEGIN { if (a == "-" || b == "-" || b == 0) print "-"; else printf "%.2f\n", a / b }'
 }
@@ -185,6 +199,8 @@ echo "|---|---|---|---|---|---|"
 targets=(
   "exec to first complete picture, Linux (ms)|$picture|floor client $picture_floor|$picture_ratio|<= 1.2 x|$(verdict "$picture_ratio" "<=" 1.2)"
   "exec to map, Linux (ms)|$map|xeyes $map_xeyes|$map_ratio|<= 1.3 x|$(verdict "$map_ratio" "<=" 1.3)"
+  "exec to first complete picture, each start against the floor client's of its round|-|-|$(paired ulmek-linux floor-client picture_ms)|report|-"
+  "exec to map, each start against xeyes's of its round|-|-|$(paired ulmek-linux xeyes map_ms)|report|-"
   "exec to first picture, xeyes (ms)|$(median xeyes picture_ms)|-|-|report|-"
   "resident after the fade, Linux (kB)|$rss|xeyes $rss_xeyes|$rss_ratio|<= 1.6 x|$(verdict "$rss_ratio" "<=" 1.6)"
   "CPU in ${idle_ms} ms idle, Linux, worst run (ms)|$idle_cpu|-|-|0|$(verdict "$idle_cpu" "<=" 0)"
