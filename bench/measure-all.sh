@@ -23,7 +23,8 @@ detail_runs=3
 
 # Each program's probe options; a row's runs are interleaved with the other
 # rows' so that the machine's own ups and downs fall on all of them alike.
-rows=(xeyes floor-client ulmek-linux)
+startup_rows=(xeyes floor-client ulmek-linux)
+rows=("${startup_rows[@]}")
 [ "$row_set" = all ] && rows+=(kruler screenruler wine-minimal ulmek-wine)
 
 if [ "$row_set" = all ]; then
@@ -89,9 +90,17 @@ for row in "${rows[@]}"; do
   : >"$out/$row.txt"
   "probe_$row" >/dev/null 2>&1 || true
 done
+# The three start-up rows take turns at going first, so that none is always
+# the one that follows another's exit (or a Wine row's helpers).
+round_order() { # RUN: the rows in this round's order
+  local first=$(($1 % 3)) i
+  for i in 0 1 2; do echo "${startup_rows[$(((first + i) % 3))]}"; done
+  [ "$row_set" = all ] && printf '%s\n' kruler screenruler wine-minimal ulmek-wine
+  return 0
+}
 for run in $(seq "$runs"); do
   echo "== run $run of $runs"
-  for row in "${rows[@]}"; do
+  for row in $(round_order "$run"); do
     # Wine's helper processes end a while after its last program; the next
     # start then waits for them (up to 12 s here), which says nothing about
     # the program. So the Wine rows follow one uncounted Wine start.
