@@ -31,6 +31,16 @@ bool Overlaps(const XRectangle& a, const XRectangle& b) {
            b.y < a.y + a.height;
 }
 
+// The last of `times` before the first pause of at least `quiet`, and the
+// end of that pause; nothing when there are no times.
+template <typename T, typename Span>
+std::optional<std::pair<T, T>> FirstBurst(const std::vector<T>& times, Span quiet) {
+    if (times.empty()) return std::nullopt;
+    for (std::size_t i = 1; i < times.size(); ++i)
+        if (times[i] - times[i - 1] >= quiet) return std::pair{times[i - 1], times[i - 1] + quiet};
+    return std::pair{times.back(), times.back() + quiet};
+}
+
 double MsBetween(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double, std::milli>(to - from).count();
 }
@@ -50,6 +60,11 @@ Desktop::Desktop() : display_(XOpenDisplay(nullptr)) {
     pidAtom_ = XInternAtom(display_, "_NET_WM_PID", False);
     netNameAtom_ = XInternAtom(display_, "_NET_WM_NAME", False);
     utf8Atom_ = XInternAtom(display_, "UTF8_STRING", False);
+    clockAtom_ = XInternAtom(display_, "ULMEK_PROBE_CLOCK", False);
+    XSetWindowAttributes attributes{};
+    attributes.event_mask = PropertyChangeMask;
+    clockWindow_ = XCreateWindow(display_, root_, 0, 0, 1, 1, 0, 0, InputOnly, CopyFromParent,
+                                 CWEventMask, &attributes);
     XSelectInput(display_, root_, SubstructureNotifyMask);
     XSync(display_, False);
 }
@@ -58,6 +73,7 @@ Desktop::~Desktop() {
     if (damage_ != 0) XDamageDestroy(display_, damage_);
     for (const auto& [window, damage] : drawWatch_)
         XDamageDestroy(display_, damage);
+    XDestroyWindow(display_, clockWindow_);
     XCloseDisplay(display_);
 }
 
@@ -79,20 +95,40 @@ void Desktop::Track(Window window) {
     drawWatch_[window] = XDamageCreate(display_, window, XDamageReportRawRectangles);
 }
 
-std::optional<Clock::time_point> Desktop::FirstPictureDone(std::chrono::milliseconds quiet) const {
+Time Desktop::ServerTime() {
+    XChangeProperty(display_, clockWindow_, clockAtom_, XA_INTEGER, 8, PropModeReplace, nullptr, 0);
+    XEvent event;
+    XWindowEvent(display_, clockWindow_, PropertyChangeMask, &event);
+    return event.xproperty.time;
+}
+
+std::optional<Time> Desktop::FirstPictureDone(std::chrono::milliseconds quiet) const {
+    const auto found = serverDrawnAt_.find(target_);
+    if (found == serverDrawnAt_.end()) return std::nullopt;
+    const auto burst = FirstBurst(found->second, static_cast<Time>(quiet.count()));
+    return burst ? std::optional<Time>(burst->first) : std::nullopt;
+}
+
+std::optional<Clock::time_point>
+Desktop::FirstPictureSettled(std::chrono::milliseconds quiet) const {
     const auto found = drawnAt_.find(target_);
-    if (found == drawnAt_.end() || found->second.empty()) return std::nullopt;
-    const std::vector<Clock::time_point>& times = found->second;
-    for (std::size_t i = 1; i < times.size(); ++i)
-        if (times[i] - times[i - 1] >= quiet) return times[i - 1];
-    return times.back();
+    if (found == drawnAt_.end()) return std::nullopt;
+    const auto burst = FirstBurst(found->second, quiet);
+    return burst ? std::optional<Clock::time_point>(burst->second) : std::nullopt;
+}
+
+std::vector<Time> Desktop::DrawTimes() const {
+    const auto found = serverDrawnAt_.find(target_);
+    return found == serverDrawnAt_.end() ? std::vector<Time>{} : found->second;
 }
 
 void Desktop::Handle(const XEvent& event) {
     if (event.type == damageEvent_ + XDamageNotify) {
         const auto& damage = reinterpret_cast<const XDamageNotifyEvent&>(event);
-        if (drawWatch_.count(damage.drawable) != 0)
+        if (drawWatch_.count(damage.drawable) != 0) {
             drawnAt_[damage.drawable].push_back(Clock::now());
+            serverDrawnAt_[damage.drawable].push_back(damage.timestamp);
+        }
         damaged_ |= Overlaps(damage.area, watchedArea_);
         // Read once the events waiting are handled: reading the window's
         // pixels at each would delay the times taken of the drawings.
@@ -205,18 +241,29 @@ std::optional<unsigned long> Desktop::ReadOpacity(Window window) {
 }
 
 std::optional<Clock::time_point> Desktop::WaitOpacity(unsigned long value,
-                                                      Clock::time_point deadline) {
+                                                      Clock::time_point deadline,
+                                                      std::chrono::milliseconds quiet) {
     if (target_ == 0) return std::nullopt;
     wantedOpacity_ = value;
     // Already there before the probe looked for it.
-    if (!opacityAt_ && (ReadOpacity(target_) == value || AlphaReached(value)))
-        opacityAt_ = Clock::now();
+    if (!opacityAt_ && ReadOpacity(target_) == value) opacityAt_ = Clock::now();
+    // The pixels, too, perhaps; but they are read only once the first
+    // picture is complete: reading them (the whole window, then a pass over
+    // it) keeps the probe from taking the drawings' events as they come, and
+    // a drawing taken late dated the first picture late (by 20 to 200 ms at
+    // load 7, the ruler's first drawing seen 30 ms after its map).
+    alphaChanged_ = true;
     XEvent event;
-    while (!opacityAt_ && NextEvent(event, deadline))
-        if (alphaChanged_ && XPending(display_) == 0) {
+    while (!opacityAt_) {
+        const auto settled = FirstPictureSettled(quiet);
+        if (alphaChanged_ && settled && Clock::now() >= *settled && XPending(display_) == 0) {
             alphaChanged_ = false;
             if (AlphaReached(value)) opacityAt_ = Clock::now();
+            continue;
         }
+        const auto wake = alphaChanged_ && settled ? std::min(deadline, *settled) : deadline;
+        if (!NextEvent(event, wake) && Clock::now() >= deadline) break;
+    }
     return opacityAt_;
 }
 

@@ -39,12 +39,21 @@ class Desktop {
     // Waits for the mapped window's _NET_WM_WINDOW_OPACITY to equal `value`
     // (on the window itself or on the frame a window manager put it in), or
     // for a 32-bit window without it, for its most opaque pixel's alpha to.
-    std::optional<Clock::time_point> WaitOpacity(unsigned long value, Clock::time_point deadline);
-    // When the mapped window's first picture was complete: the last drawing
-    // on it (by the program or, for its background, by the server) before
-    // the first pause of `quiet` in its drawing. Later drawings (exposures,
-    // a clock's tick) are not the start's.
-    std::optional<Clock::time_point> FirstPictureDone(std::chrono::milliseconds quiet) const;
+    // The pixels are read only once the first picture is over (no drawing
+    // for `quiet`), so that reading them dates no drawing of it late.
+    std::optional<Clock::time_point> WaitOpacity(unsigned long value, Clock::time_point deadline,
+                                                 std::chrono::milliseconds quiet);
+    // The server's time now, in its milliseconds (one round trip).
+    Time ServerTime();
+    // When the mapped window's first picture was complete, in the server's
+    // time: the last drawing on it (by the program or, for its background,
+    // by the server) before the first pause of `quiet` in its drawing.
+    // Later drawings (exposures, a clock's tick) are not the start's. The
+    // server's own time of each drawing, not when the probe read of it: a
+    // probe kept from reading by the machine's load would date it late.
+    std::optional<Time> FirstPictureDone(std::chrono::milliseconds quiet) const;
+    // The server's time of every drawing on the mapped window so far.
+    std::vector<Time> DrawTimes() const;
     // _NET_WM_PID of the mapped window, 0 when it has none.
     unsigned long WindowPid();
     // Presses Ctrl+Right and Ctrl+Left in turn, each timed from the press
@@ -57,6 +66,9 @@ class Desktop {
 
   private:
     bool NextEvent(XEvent& event, Clock::time_point deadline);
+    // When the first picture's burst of drawing is over, or will be if
+    // nothing more is drawn; nothing while the window has not been drawn on.
+    std::optional<Clock::time_point> FirstPictureSettled(std::chrono::milliseconds quiet) const;
     void Track(Window window);
     void Handle(const XEvent& event);
     void HandleMap(const XMapEvent& event);
@@ -86,6 +98,10 @@ class Desktop {
     // draws before its map is missed, and when each was drawn on.
     std::map<Window, unsigned long> drawWatch_;
     std::map<Window, std::vector<Clock::time_point>> drawnAt_;
+    std::map<Window, std::vector<Time>> serverDrawnAt_;
+    // A window of the probe's own, whose property changes tell the time.
+    Window clockWindow_ = 0;
+    unsigned long clockAtom_;
     Window target_ = 0;
     std::optional<Clock::time_point> mappedAt_;
     std::optional<Clock::time_point> opacityAt_;

@@ -2,14 +2,18 @@
 //
 //   ulmek-probe --wait-desktop [--wm] [--compositor]
 //   ulmek-probe --window NAME [--size WxH] [--fade-to OPACITY] [--settle-ms MS] [--idle-ms MS]
-//               [--keys N] [--pid-from-window] [--log FILE] -- COMMAND [ARGS...]
+//               [--keys N] [--pid-from-window] [--draw-times] [--log FILE] -- COMMAND [ARGS...]
 //
 // Prints one line of name=value figures:
 //   map_ms        exec to the MapNotify of the window named NAME
-//   map_cpu_ms    CPU time the launched process had used by then
-//   picture_ms    exec to the end of the first burst of drawing on that window
+//   map_cpu_ms    CPU time the launched process's threads alive then had used
+//                 (a thread that has ended by then is not counted)
+//   picture_ms    exec to the end of the first burst of drawing on that window, in
+//                 the server's whole milliseconds (its Damage events' own times)
 //                 (no drawing for 5 ms after it): its first complete picture,
 //                 which a fade that repaints does not stretch (needs --settle-ms)
+//   draws_ms      with --draw-times: exec to each of the first drawings on it (the
+//                 server's times, each once)
 //   fade_ms       that MapNotify to _NET_WM_WINDOW_OPACITY = OPACITY * 0x01010101
 //                 (for a 32-bit window without the property: to its most
 //                 opaque pixel's alpha = OPACITY)
@@ -36,6 +40,10 @@ namespace {
 using probe::Clock;
 using std::chrono::milliseconds;
 
+// The first picture ends at the last drawing before a pause this long: a
+// fade's later frames, 10 ms apart, are not part of it.
+constexpr milliseconds kPictureQuiet{5};
+
 struct Options {
     std::string window;
     std::optional<XRectangle> size;
@@ -45,6 +53,7 @@ struct Options {
     int keys = 0;
     int mapTimeoutMs = 20000;
     bool pidFromWindow = false;
+    bool drawTimes = false;
     std::string log;
     std::vector<std::string> command;
 };
@@ -53,7 +62,7 @@ struct Options {
     std::cerr << "ulmek-probe: " << problem << "\n"
               << "usage: ulmek-probe --window NAME [--size WxH] [--fade-to N] [--settle-ms MS] "
                  "[--idle-ms MS]"
-                 " [--keys N] [--map-timeout-ms MS] [--pid-from-window] [--log FILE]"
+                 " [--keys N] [--map-timeout-ms MS] [--pid-from-window] [--draw-times] [--log FILE]"
                  " -- COMMAND [ARGS...]\n";
     std::exit(2);
 }
@@ -92,6 +101,8 @@ Options Parse(const std::vector<std::string>& args) {
             o.mapTimeoutMs = IntArg(args, i);
         else if (a == "--pid-from-window")
             o.pidFromWindow = true;
+        else if (a == "--draw-times")
+            o.drawTimes = true;
         else
             Usage("unknown option " + a);
     }
@@ -139,6 +150,20 @@ class Report {
     bool ok_ = true;
 };
 
+// For checking what the first picture was made of: when each drawing on
+// the window came, from exec, the first few.
+void ReportDrawTimes(const std::vector<Time>& times, Time started, Report& report) {
+    // A drawing's rectangles come as many events of one time: each time once.
+    constexpr std::size_t kShown = 12;
+    std::string list;
+    std::size_t shown = 0;
+    for (std::size_t i = 0; i < times.size() && shown < kShown; ++i) {
+        if (i > 0 && times[i] == times[i - 1]) continue;
+        list += (shown++ == 0 ? "" : ",") + std::to_string(times[i] - started);
+    }
+    report.Add("draws_ms", list.empty() ? "none" : list);
+}
+
 void MeasureIdle(probe::Desktop& desktop, pid_t pid, int idleMs, Report& report) {
     const probe::CpuCounters before = probe::ReadCpuCounters(pid);
     LetTimePass(desktop, milliseconds(idleMs));
@@ -170,6 +195,8 @@ void CloseProgram(probe::Desktop& desktop, probe::Child& child, Report& report) 
 int Run(const Options& o) {
     probe::Desktop desktop;
     Report report;
+    // The first picture is dated by the server's clock, from this time.
+    const Time serverStarted = desktop.ServerTime();
     const auto started = Clock::now();
     probe::Child child(o.command, o.log);
     const auto mapped =
@@ -187,7 +214,7 @@ int Run(const Options& o) {
     report.Add("map_cpu_ms", Fixed(probe::ReadCpuCounters(child.Pid()).runNs / 1e6, 2));
     if (o.fadeTo >= 0) {
         const auto faded = desktop.WaitOpacity(static_cast<unsigned long>(o.fadeTo) * 0x01010101ul,
-                                               *mapped + milliseconds(5000));
+                                               *mapped + milliseconds(5000), kPictureQuiet);
         if (faded)
             report.Add("fade_ms", Fixed(Ms(*faded - *mapped), 2));
         else
@@ -195,10 +222,11 @@ int Run(const Options& o) {
     }
     if (o.settleMs > 0) {
         LetTimePass(desktop, milliseconds(o.settleMs));
-        if (const auto drawn = desktop.FirstPictureDone(milliseconds(5)))
-            report.Add("picture_ms", Fixed(Ms(*drawn - started), 2));
+        if (const auto drawn = desktop.FirstPictureDone(kPictureQuiet))
+            report.Add("picture_ms", std::to_string(*drawn - serverStarted));
         else
             report.Fail("picture_ms");
+        if (o.drawTimes) ReportDrawTimes(desktop.DrawTimes(), serverStarted, report);
     }
     const unsigned long windowPid = o.pidFromWindow ? desktop.WindowPid() : 0;
     const pid_t pid = windowPid != 0 ? static_cast<pid_t>(windowPid) : child.Pid();
