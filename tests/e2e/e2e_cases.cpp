@@ -584,10 +584,12 @@ void InfoBoxKeys(Desktop* screen, const Options& options) {
     s.Chord({}, XK_Escape);
     ExpectBackOnTop(run, box.window, "Esc");
     s.WaitForQuiet(Ms(300), Ms(5000));
-    Expect(run.TickLeft() == kTickStart, "the tick at " + std::to_string(run.TickLeft()) +
-                                             " after keys pressed while the box was up");
-    Expect(run.Pos() == start, "the ruler moved to " + Show(run.Pos()) + " from " + Show(start) +
-                                   " while the box was up");
+    Expect(run.TickLeft() == kTickStart,
+           "the tick at " + std::to_string(run.TickLeft()) +
+               " after keys pressed from the click that opened the box until it closed");
+    Expect(run.Pos() == start,
+           "the ruler moved to " + Show(run.Pos()) + " from " + Show(start) +
+               " by keys pressed from the click that opened the box until it closed");
 }
 
 // The colour most pixels of a picture have.
