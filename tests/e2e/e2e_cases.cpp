@@ -585,10 +585,10 @@ void InfoBox(Desktop* screen, const Options& options) {
     }
 }
 
-// The keys the ruler answers, pressed while the box is up, reach nothing:
-// the box has the keyboard and the ruler stays disabled. The box closes by
-// Esc, pressed after them, so they have all been handled by then; a tick
-// they had moved is drawn by the time the screen is quiet.
+// The keys the ruler answers, pressed after the click that opens the box,
+// reach nothing: the box has the keyboard and the ruler stays disabled. The
+// box closes by Esc, pressed after them, so they have all been handled by
+// then; a tick they had moved is drawn by the time the screen is quiet.
 void InfoBoxKeys(Desktop* screen, const Options& options) {
     RulerRun run(*screen, options);
     WaitStarted(run, options);
@@ -597,9 +597,17 @@ void InfoBoxKeys(Desktop* screen, const Options& options) {
     run.WaitTick(kTickStart, "start");
     WaitFadeBeforeMoves(run);
     const Point start = run.Pos();
-    // Pressed as soon as the box shows, as a user who goes on typing would:
-    // before the window manager may have given it the focus.
+    // Typed on right after the click, while the program may still be making
+    // the box. The key must come after the click, as the user typed it: a window
+    // manager that focuses a window on its click (openbox) holds the pointer
+    // until it has, and a key pressed meanwhile reaches the ruler before the
+    // click, while it is still the ruler's to take. So the window manager
+    // lets the click through first.
     s.Click(run.At({70, 20}));
+    s.WindowManagerCaughtUp();
+    s.Chord({XK_Control_L}, XK_Right);
+    // Pressed as soon as the box shows: before the window manager may have
+    // given it the focus.
     Box box = WaitBox(run);
     s.Chord({XK_Control_L}, XK_Right);
     s.Chord({}, XK_Right);
@@ -609,10 +617,12 @@ void InfoBoxKeys(Desktop* screen, const Options& options) {
     s.Chord({}, XK_Escape);
     ExpectBackOnTop(run, box.window, "Esc");
     s.WaitForQuiet(Ms(300), Ms(5000));
-    Expect(run.TickLeft() == kTickStart, "the tick at " + std::to_string(run.TickLeft()) +
-                                             " after keys pressed while the box was up");
-    Expect(run.Pos() == start, "the ruler moved to " + Show(run.Pos()) + " from " + Show(start) +
-                                   " while the box was up");
+    Expect(run.TickLeft() == kTickStart,
+           "the tick at " + std::to_string(run.TickLeft()) +
+               " after keys pressed from the click that opened the box until it closed");
+    Expect(run.Pos() == start,
+           "the ruler moved to " + Show(run.Pos()) + " from " + Show(start) +
+               " by keys pressed from the click that opened the box until it closed");
 }
 
 // The colour most pixels of a picture have.
