@@ -10,7 +10,7 @@ add_executable(wl_harness wl_harness.cpp)
 target_link_libraries(wl_harness PRIVATE ulmek_wayland_protocols PkgConfig::WLE2EDEPS)
 
 # compositor-gone ends the session: last.
-set(WL_E2E_CASES start-position pixels click-through keys drag info-box exit-label
+set(WL_E2E_CASES start-position pixels click-through keys drag info-box scale-change exit-label
     compositor-gone)
 foreach(scale 1 2)
   set(case_args)

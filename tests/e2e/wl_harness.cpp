@@ -213,8 +213,12 @@ class Client {
         else
             wl_display_cancel_read(display_);
         wl_display_dispatch_pending(display_);
+        RedrawIfChanged();
     }
-    void Roundtrip() { wl_display_roundtrip(display_); }
+    void Roundtrip() {
+        wl_display_roundtrip(display_);
+        RedrawIfChanged();
+    }
 
     // --- the pointer, in device pixels of the output -------------------
     // The pointer's place: grim shows the cursor (wlroots draws it into
@@ -315,13 +319,22 @@ class Client {
         wl_surface_commit(surface_);
         while (logical_.x == 0)
             Pump(1000);
+    }
+
+    // Drawn again whenever the compositor gives it another size, or the
+    // output another scale.
+    void DrawBackdrop() {
+        drawn_ = logical_;
+        drawnScale_ = scale_;
         const int width = logical_.x * scale_, height = logical_.y * scale_;
         const std::size_t bytes = static_cast<std::size_t>(width) * height * 4;
         const int fd = memfd_create("harness-backdrop", MFD_CLOEXEC);
         Expect(fd >= 0 && ftruncate(fd, static_cast<off_t>(bytes)) == 0, "backdrop memory");
-        auto* pixels = static_cast<std::uint32_t*>(
-            mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));
+        void* mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        Expect(mapped != MAP_FAILED, "backdrop memory mapped");
+        auto* pixels = static_cast<std::uint32_t*>(mapped);
         std::fill(pixels, pixels + bytes / 4, 0xFF000000u | kBackdrop);
+        munmap(mapped, bytes);
         wl_shm_pool* pool = wl_shm_create_pool(shm_, fd, static_cast<std::int32_t>(bytes));
         wl_buffer* buffer =
             wl_shm_pool_create_buffer(pool, 0, width, height, width * 4, WL_SHM_FORMAT_ARGB8888);
@@ -331,7 +344,14 @@ class Client {
         wl_surface_attach(surface_, buffer, 0, 0);
         wl_surface_damage_buffer(surface_, 0, 0, width, height);
         wl_surface_commit(surface_);
-        Roundtrip();
+        // The compositor keeps what it has read of it; the next one is new.
+        wl_buffer_destroy(buffer);
+        wl_display_flush(display_);
+    }
+
+    void RedrawIfChanged() {
+        if (surface_ != nullptr && logical_.x > 0 && (drawn_ != logical_ || drawnScale_ != scale_))
+            DrawBackdrop();
     }
 
     void OnGlobal(wl_registry* r, std::uint32_t name, const char* interface, std::uint32_t) {
@@ -379,6 +399,8 @@ class Client {
     zwlr_layer_surface_v1* layer_ = nullptr;
     Point mode_;
     Point logical_;
+    Point drawn_;
+    int drawnScale_ = 0;
     int scale_ = 1;
     wl_surface* over_ = nullptr;
     std::pair<double, double> at_;
@@ -722,6 +744,42 @@ void InfoBox(Client& client, const Options& options) {
     Expect(!run.program.Exited(), "the ruler runs on after the box");
 }
 
+// The output's scale changes under the running ruler: it stays on the same
+// device pixels, exact, at the new scale; and again on the way back.
+void ScaleChange(Client& client, const Options& options) {
+    Run run(client, options);
+    const Point place = run.place;
+    const int from = client.Scale();
+    const int to = from == 1 ? 2 : 1;
+    auto setScale = [&](int scale) {
+        const std::string command = "swaymsg -q 'output * scale " + std::to_string(scale) + "'";
+        Expect(std::system(command.c_str()) == 0,
+               "swaymsg set the scale to " + std::to_string(scale));
+        // The pointer keeps its logical place, which is elsewhere in device
+        // pixels now: back to the corner.
+        client.Park();
+    };
+    setScale(to);
+    run.WaitPlace(place, "the scale went to " + std::to_string(to));
+    WaitScreen(
+        client,
+        [&](const Picture& s) {
+            // The scale's marks: the band's top rows, every pixel as on
+            // the artwork, blended once.
+            for (int y = kTickTop - 8; y < kTickTop; ++y)
+                for (int x = 20; x < kWidth - 20; ++x) {
+                    const std::uint32_t art = run.art.At(x, y);
+                    const std::uint32_t shown = s.At(place.x + x, place.y + y);
+                    if (art == kKey ? shown != kBackdrop : !Near(shown, Blended(art, kBackdrop)))
+                        return false;
+                }
+            return true;
+        },
+        "the scale marks exact at scale " + std::to_string(to));
+    setScale(from);
+    run.WaitPlace(place, "the scale went back to " + std::to_string(from));
+}
+
 void ExitLabel(Client& client, const Options& options) {
     Run run(client, options);
     client.Click(run.At({515, 10}));
@@ -750,6 +808,7 @@ const std::map<std::string, void (*)(Client&, const Options&)> kCases = {
     {"keys", Keys},
     {"drag", Drag},
     {"info-box", InfoBox},
+    {"scale-change", ScaleChange},
     {"exit-label", ExitLabel},
     {"compositor-gone", CompositorGone},
 };

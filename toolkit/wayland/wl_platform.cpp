@@ -132,7 +132,10 @@ void WaylandPlatform::OnOutputMode(wl_output* output, int width, int height) {
 
 void WaylandPlatform::OnOutputScale(wl_output* output, int scale) {
     for (auto& o : outputs_)
-        if (o->output == output) o->scale = std::max(1, scale);
+        if (o->output == output && o->scale != std::max(1, scale)) {
+            o->scale = std::max(1, scale);
+            if (o.get() == output_) PlaceAgainAtScale();
+        }
 }
 
 void WaylandPlatform::Attach(PlatformEvents& events) {

@@ -228,6 +228,8 @@ class WaylandPlatform final : public Platform {
     void ApplyPlace(WlWindow& w);
     void PaintDirtyWindows(bool& reported);
     void ReportTakenPlaces(bool& reported);
+    // The output's scale changed under the shown windows.
+    void PlaceAgainAtScale();
 
     // --- event loop (wl_loop.cpp) -----------------------------------------
     bool RunOnce(bool block);

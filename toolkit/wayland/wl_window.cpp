@@ -119,9 +119,16 @@ void WaylandPlatform::DestroyLayer(LayerSurface& s) {
 }
 
 void WaylandPlatform::AwaitConfigure(LayerSurface& s) {
+    // Only the surface's own events are read meanwhile, on a queue of its
+    // own: input and the rest wait for the loop, so that nothing is
+    // reported from inside a call of the toolkit's.
+    wl_event_queue* queue = wl_display_create_queue(display_);
+    wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(s.layer), queue);
     wl_surface_commit(s.surface);
     while (!s.configured && s.layer != nullptr)
-        if (wl_display_dispatch(display_) < 0) ConnectionLost();
+        if (wl_display_dispatch_queue(display_, queue) < 0) ConnectionLost();
+    if (s.layer != nullptr) wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(s.layer), nullptr);
+    wl_event_queue_destroy(queue);
 }
 
 void WaylandPlatform::OnLayerConfigure(LayerSurface& s, std::uint32_t serial) {
@@ -222,6 +229,21 @@ void WaylandPlatform::ApplyPlace(WlWindow& w) {
         wl_callback* sync = wl_display_sync(display_);
         wl_callback_add_listener(sync, &kSyncListener, new SyncData{this, w.id});
         Flush();
+    }
+}
+
+void WaylandPlatform::PlaceAgainAtScale() {
+    // The same device pixels at the new scale: new margins, offset and
+    // buffer, no new place to report.
+    for (auto& [id, w] : windows_) {
+        if (!w->shown) continue;
+        w->placement = PlaceInDevicePixels(w->place, w->size, OutputScale());
+        zwlr_layer_surface_v1_set_margin(w->surface.layer, w->placement.margin.y, 0, 0,
+                                         w->placement.margin.x);
+        zwlr_layer_surface_v1_set_size(w->surface.layer,
+                                       static_cast<std::uint32_t>(w->placement.logicalSize.cx),
+                                       static_cast<std::uint32_t>(w->placement.logicalSize.cy));
+        Present(*w);
     }
 }
 
