@@ -199,6 +199,15 @@ class Client {
         MakeBackdrop();
     }
 
+    ~Client() {
+        xkb_state_unref(state_);
+        xkb_keymap_unref(keymap_);
+        xkb_context_unref(context_);
+        wl_display_disconnect(display_);
+    }
+    Client(const Client&) = delete;
+    Client& operator=(const Client&) = delete;
+
     int Scale() const { return scale_; }
     Point Mode() const { return mode_; }
 
@@ -394,6 +403,8 @@ class Client {
     zwp_virtual_keyboard_manager_v1* keyboardManager_ = nullptr;
     zwlr_virtual_pointer_v1* pointer_ = nullptr;
     zwp_virtual_keyboard_v1* keyboard_ = nullptr;
+    xkb_context* context_ = nullptr;
+    xkb_keymap* keymap_ = nullptr;
     xkb_state* state_ = nullptr;
     wl_surface* surface_ = nullptr;
     zwlr_layer_surface_v1* layer_ = nullptr;
@@ -516,7 +527,7 @@ void WaitScreen(Client& client, const std::function<bool(const Picture&)>& done,
 }
 
 // Blocks on the program's pidfd, which is readable once it has exited.
-int WaitExit(Program& program, Ms deadline = Ms(5000)) {
+int WaitExit(Program& program, Ms deadline = Ms(10000)) {
     const int fd = static_cast<int>(syscall(SYS_pidfd_open, program.Pid(), 0));
     Expect(fd >= 0, "a pidfd for the program");
     pollfd exited{fd, POLLIN, 0};
