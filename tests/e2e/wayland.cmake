@@ -8,6 +8,15 @@ endif()
 pkg_check_modules(WLE2EDEPS REQUIRED IMPORTED_TARGET wayland-client xkbcommon)
 add_executable(wl_harness wl_harness.cpp)
 target_link_libraries(wl_harness PRIVATE ulmek_wayland_protocols PkgConfig::WLE2EDEPS)
+# kwin's fake input, for the kwin_wayland row (plasma-wayland-protocols).
+set(WL_FAKE_INPUT_XML /usr/share/plasma-wayland-protocols/fake-input.xml)
+if(EXISTS "${WL_FAKE_INPUT_XML}")
+  # The generated interface tables are C.
+  enable_language(C)
+  ulmek_wayland_protocol(wl_harness "${WL_FAKE_INPUT_XML}" fake-input)
+  target_include_directories(wl_harness PRIVATE "${CMAKE_CURRENT_BINARY_DIR}/protocols")
+  target_compile_definitions(wl_harness PRIVATE ULMEK_KDE_FAKE_INPUT)
+endif()
 
 # compositor-gone ends the session: last.
 set(WL_E2E_CASES start-position pixels click-through keys drag info-box scale-change exit-label
@@ -24,3 +33,21 @@ foreach(scale 1 2)
   set_tests_properties(e2e-wayland.sway-scale${scale} PROPERTIES
                        LABELS "e2e-wayland;e2e-desktops" TIMEOUT 180)
 endforeach()
+
+# kwin_wayland 5.27 natively at scale 2 (kwin_native_session.sh): kwin's
+# fake input for clicks and keys, its screenshot interface at device
+# resolution for the screen. Not here: scale-change and compositor-gone,
+# which ask sway (swaymsg).
+if(EXISTS "${WL_FAKE_INPUT_XML}")
+  set(case_args)
+  foreach(c start-position pixels click-through keys drag info-box exit-label)
+    list(APPEND case_args --case ${c})
+  endforeach()
+  add_test(NAME e2e-wayland.kwin-scale2
+           COMMAND sh "${CMAKE_CURRENT_SOURCE_DIR}/kwin_native_session.sh" --size 1280x1024
+                   --scale 2 -- $<TARGET_FILE:wl_harness> --assets "${E2E_ASSETS}" --input kwin
+                   --screen-command "/usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/kwin_screenshot_native.py"
+                   ${case_args} -- $<TARGET_FILE:ulmekruler>)
+  set_tests_properties(e2e-wayland.kwin-scale2 PROPERTIES
+                       LABELS "e2e-wayland;e2e-desktops" TIMEOUT 180)
+endif()

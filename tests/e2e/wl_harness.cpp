@@ -7,7 +7,16 @@
 // waits on the screen and on the program, each with a deadline: between
 // looks it blocks on its connection to the compositor, never spins.
 //
-//   wl_harness --assets DIR [--case NAME]... -- PROGRAM [ARGS...]
+//   wl_harness --assets DIR [--input wlr|kwin] [--screen-command CMD] [--case NAME]...
+//              -- PROGRAM [ARGS...]
+//
+// kwin_wayland offers neither virtual device: there the harness clicks and
+// types through kwin's own fake input (--input kwin), and reads the screen
+// through kwin's screenshot interface (--screen-command, a command that
+// writes a PPM in device pixels).
+#ifdef ULMEK_KDE_FAKE_INPUT
+#include "fake-input-client-protocol.h"
+#endif
 #include "virtual-keyboard-unstable-v1-client-protocol.h"
 #include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
 #define namespace nameSpace
@@ -100,16 +109,19 @@ Picture ReadBmp(const std::string& path) {
     return p;
 }
 
-// The screen as grim reads it, in device pixels.
+// The command that writes the screen as a PPM in device pixels.
+std::string screenCommand = "grim -t ppm -";
+
+// The screen, in device pixels.
 Picture Screenshot() {
-    FILE* pipe = popen("grim -t ppm -", "r");
+    FILE* pipe = popen(screenCommand.c_str(), "r");
     if (pipe == nullptr) throw Failure("cannot run grim");
     std::vector<unsigned char> data;
     unsigned char chunk[65536];
     std::size_t n = 0;
     while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0)
         data.insert(data.end(), chunk, chunk + n);
-    if (pclose(pipe) != 0) throw Failure("grim failed");
+    if (pclose(pipe) != 0) throw Failure("the screenshot failed: " + screenCommand);
     // P6, width, height, maximum, each followed by one white space.
     std::size_t at = 0;
     auto field = [&]() {
@@ -120,14 +132,14 @@ Picture Screenshot() {
             word += static_cast<char>(data[at++]);
         return word;
     };
-    if (field() != "P6") throw Failure("grim's output is not a PPM");
+    if (field() != "P6") throw Failure("the screenshot is not a PPM");
     Picture p;
     p.width = std::stoi(field());
     p.height = std::stoi(field());
     field();
     ++at;
     if (data.size() < at + static_cast<std::size_t>(p.width) * p.height * 3)
-        throw Failure("grim's picture is short");
+        throw Failure("the screenshot is short");
     for (std::size_t i = 0; i < static_cast<std::size_t>(p.width) * p.height; ++i, at += 3)
         p.pixels.push_back(static_cast<std::uint32_t>(data[at]) << 16 | data[at + 1] << 8 |
                            data[at + 2]);
@@ -181,19 +193,31 @@ bool InLabelText(int x, int y) {
 
 class Client {
   public:
-    Client() {
+    explicit Client(bool kwinInput) {
         display_ = wl_display_connect(nullptr);
         if (display_ == nullptr) throw Failure("cannot connect to the compositor");
         wl_registry* registry = wl_display_get_registry(display_);
         wl_registry_add_listener(registry, &kRegistry, this);
         wl_display_roundtrip(display_);
         wl_display_roundtrip(display_);
-        Expect(layerShell_ && pointerManager_ && keyboardManager_ && seat_,
-               "the compositor offers the layer shell and virtual input devices");
-        pointer_ = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(pointerManager_, seat_);
-        keyboard_ =
-            zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(keyboardManager_, seat_);
-        SendKeymap();
+        Expect(layerShell_ && seat_, "the compositor offers the layer shell and a seat");
+        if (kwinInput) {
+#ifdef ULMEK_KDE_FAKE_INPUT
+            Expect(fakeInput_ != nullptr, "kwin offers its fake input");
+            org_kde_kwin_fake_input_authenticate(fakeInput_, "UlmekRuler's tests",
+                                                 "clicks and keys for the end-to-end cases");
+#else
+            throw Failure("built without kwin's fake input protocol");
+#endif
+        } else {
+            Expect(pointerManager_ && keyboardManager_,
+                   "the compositor offers the virtual pointer and keyboard");
+            pointer_ =
+                zwlr_virtual_pointer_manager_v1_create_virtual_pointer(pointerManager_, seat_);
+            keyboard_ =
+                zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(keyboardManager_, seat_);
+            SendKeymap();
+        }
         wl_pointer* seatPointer = wl_seat_get_pointer(seat_);
         wl_pointer_add_listener(seatPointer, &kPointer, this);
         MakeBackdrop();
@@ -208,8 +232,12 @@ class Client {
     Client(const Client&) = delete;
     Client& operator=(const Client&) = delete;
 
-    int Scale() const { return scale_; }
-    Point Mode() const { return mode_; }
+    int Scale() const {
+        return scale_;
+    }
+    Point Mode() const {
+        return mode_;
+    }
 
     // Blocks on the connection for up to ms, handling what comes.
     void Pump(int ms) {
@@ -233,12 +261,26 @@ class Client {
     // The pointer's place: grim shows the cursor (wlroots draws it into
     // the frame on the headless backend), so the screen's readers leave
     // out what lies round it.
-    Point PointerAt() const { return pointerAt_; }
+    Point PointerAt() const {
+        return pointerAt_;
+    }
     // Out of the way, in the output's bottom-right corner.
-    void Park() { MoveTo({mode_.x - 1, mode_.y - 1}); }
+    void Park() {
+        MoveTo({mode_.x - 1, mode_.y - 1});
+    }
 
     void MoveTo(Point device) {
         pointerAt_ = device;
+#ifdef ULMEK_KDE_FAKE_INPUT
+        if (fakeInput_ != nullptr && pointer_ == nullptr) {
+            // Logical pixels of the layout, the output at its origin.
+            org_kde_kwin_fake_input_pointer_motion_absolute(
+                fakeInput_, wl_fixed_from_double((device.x + 0.5) / scale_),
+                wl_fixed_from_double((device.y + 0.5) / scale_));
+            Roundtrip();
+            return;
+        }
+#endif
         zwlr_virtual_pointer_v1_motion_absolute(
             pointer_, Now(), static_cast<std::uint32_t>(device.x),
             static_cast<std::uint32_t>(device.y), static_cast<std::uint32_t>(mode_.x),
@@ -248,6 +290,15 @@ class Client {
     }
     void MoveBy(Point device) {
         pointerAt_ = {pointerAt_.x + device.x, pointerAt_.y + device.y};
+#ifdef ULMEK_KDE_FAKE_INPUT
+        if (fakeInput_ != nullptr && pointer_ == nullptr) {
+            org_kde_kwin_fake_input_pointer_motion(fakeInput_,
+                                                   wl_fixed_from_double(double(device.x) / scale_),
+                                                   wl_fixed_from_double(double(device.y) / scale_));
+            Roundtrip();
+            return;
+        }
+#endif
         zwlr_virtual_pointer_v1_motion(pointer_, Now(),
                                        wl_fixed_from_double(double(device.x) / scale_),
                                        wl_fixed_from_double(double(device.y) / scale_));
@@ -255,6 +306,15 @@ class Client {
         Roundtrip();
     }
     void Button(bool pressed) {
+#ifdef ULMEK_KDE_FAKE_INPUT
+        if (fakeInput_ != nullptr && pointer_ == nullptr) {
+            org_kde_kwin_fake_input_button(fakeInput_, BTN_LEFT,
+                                           pressed ? WL_POINTER_BUTTON_STATE_PRESSED
+                                                   : WL_POINTER_BUTTON_STATE_RELEASED);
+            Roundtrip();
+            return;
+        }
+#endif
         zwlr_virtual_pointer_v1_button(pointer_, Now(), BTN_LEFT,
                                        pressed ? WL_POINTER_BUTTON_STATE_PRESSED
                                                : WL_POINTER_BUTTON_STATE_RELEASED);
@@ -278,7 +338,9 @@ class Client {
         Roundtrip();
     }
 
-    std::vector<Point> TakePresses() { return std::exchange(presses_, {}); }
+    std::vector<Point> TakePresses() {
+        return std::exchange(presses_, {});
+    }
 
   private:
     static std::uint32_t Now() {
@@ -287,6 +349,15 @@ class Client {
     }
 
     void Key(std::uint32_t key, bool pressed) {
+#ifdef ULMEK_KDE_FAKE_INPUT
+        if (fakeInput_ != nullptr && keyboard_ == nullptr) {
+            // kwin keeps the modifiers itself, by its own keymap.
+            org_kde_kwin_fake_input_keyboard_key(fakeInput_, key,
+                                                 pressed ? WL_KEYBOARD_KEY_STATE_PRESSED
+                                                         : WL_KEYBOARD_KEY_STATE_RELEASED);
+            return;
+        }
+#endif
         zwp_virtual_keyboard_v1_key(keyboard_, Now(), key,
                                     pressed ? WL_KEYBOARD_KEY_STATE_PRESSED
                                             : WL_KEYBOARD_KEY_STATE_RELEASED);
@@ -381,12 +452,19 @@ class Client {
         else if (is(zwlr_virtual_pointer_manager_v1_interface))
             pointerManager_ = static_cast<zwlr_virtual_pointer_manager_v1*>(
                 wl_registry_bind(r, name, &zwlr_virtual_pointer_manager_v1_interface, 1));
+#ifdef ULMEK_KDE_FAKE_INPUT
+        else if (is(org_kde_kwin_fake_input_interface))
+            fakeInput_ = static_cast<org_kde_kwin_fake_input*>(
+                wl_registry_bind(r, name, &org_kde_kwin_fake_input_interface, 4));
+#endif
         else if (is(zwp_virtual_keyboard_manager_v1_interface))
             keyboardManager_ = static_cast<zwp_virtual_keyboard_manager_v1*>(
                 wl_registry_bind(r, name, &zwp_virtual_keyboard_manager_v1_interface, 1));
     }
 
-    static Client& Self(void* data) { return *static_cast<Client*>(data); }
+    static Client& Self(void* data) {
+        return *static_cast<Client*>(data);
+    }
     static const wl_registry_listener kRegistry;
     static const wl_output_listener kOutput;
     static const zwlr_layer_surface_v1_listener kLayer;
@@ -403,6 +481,9 @@ class Client {
     zwp_virtual_keyboard_manager_v1* keyboardManager_ = nullptr;
     zwlr_virtual_pointer_v1* pointer_ = nullptr;
     zwp_virtual_keyboard_v1* keyboard_ = nullptr;
+#ifdef ULMEK_KDE_FAKE_INPUT
+    org_kde_kwin_fake_input* fakeInput_ = nullptr;
+#endif
     xkb_context* context_ = nullptr;
     xkb_keymap* keymap_ = nullptr;
     xkb_state* state_ = nullptr;
@@ -662,7 +743,10 @@ void Pixels(Client& client, const Options& options) {
 void ClickThrough(Client& client, const Options& options) {
     Run run(client, options);
     client.TakePresses();
-    const Point band = run.At({300, kTickTop + 10});
+    // On a whole logical pixel: a compositor may keep the pointer's place in
+    // logical pixels (kwin reported 1314 for a press asked at 1313 at scale 2).
+    Point band = run.At({300, kTickTop + 10});
+    band = {band.x - band.x % client.Scale(), band.y - band.y % client.Scale()};
     client.Click(band);
     const auto end = Clock::now() + Ms(3000);
     std::vector<Point> presses;
@@ -829,10 +913,15 @@ const std::map<std::string, void (*)(Client&, const Options&)> kCases = {
 int main(int argc, char** argv) {
     Options options;
     std::vector<std::string> cases;
+    bool kwinInput = false;
     int i = 1;
     for (; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
         if (std::strcmp(argv[i], "--assets") == 0 && i + 1 < argc)
             options.assets = argv[++i];
+        else if (std::strcmp(argv[i], "--screen-command") == 0 && i + 1 < argc)
+            screenCommand = argv[++i];
+        else if (std::strcmp(argv[i], "--input") == 0 && i + 1 < argc)
+            kwinInput = std::strcmp(argv[++i], "kwin") == 0;
         else if (std::strcmp(argv[i], "--case") == 0 && i + 1 < argc)
             cases.push_back(argv[++i]);
         else {
@@ -848,7 +937,7 @@ int main(int argc, char** argv) {
     }
     int failed = 0;
     try {
-        Client client;
+        Client client(kwinInput);
         std::cout << "output " << client.Mode().x << "x" << client.Mode().y << " at scale "
                   << client.Scale() << "\n";
         for (const std::string& name : cases) {

@@ -11,8 +11,10 @@ void WaylandPlatform::WaitEvents() {
 }
 
 bool WaylandPlatform::RunOnce(bool block) {
+    // Counted from here: what BlockUntilInput reads is reported as it is
+    // read, and this turn must end after it.
+    const unsigned before = events_.Count();
     for (;;) {
-        const unsigned before = events_.Count();
         bool happened = false;
         PaintDirtyWindows(happened);
         ReportTakenPlaces(happened);
