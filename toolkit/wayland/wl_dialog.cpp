@@ -141,7 +141,7 @@ namespace {
 void PresentDialog(WlDialog& d, wl_shm* shm, Scale120 scale) {
     if (!d.surface.configured) return;
     ShmBuffer& buffer = d.surface.FreeBuffer(shm, d.placement.bufferSize);
-    std::fill(buffer.pixels, buffer.pixels + buffer.size.cx * buffer.size.cy, 0u);
+    buffer.Clear();
     for (int y = 0; y < d.client.cy && y + d.placement.offset.y < buffer.size.cy; ++y)
         for (int x = 0; x < d.client.cx && x + d.placement.offset.x < buffer.size.cx; ++x)
             buffer.pixels[static_cast<std::size_t>(y + d.placement.offset.y) * buffer.size.cx + x +

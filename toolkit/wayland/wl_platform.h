@@ -33,6 +33,7 @@
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
 #undef namespace
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -51,6 +52,8 @@ struct ShmBuffer {
     ~ShmBuffer();
     ShmBuffer(const ShmBuffer&) = delete;
     ShmBuffer& operator=(const ShmBuffer&) = delete;
+    // Every pixel clear: alpha 0.
+    void Clear() { std::fill(pixels, pixels + bytes / sizeof *pixels, 0u); }
 
     wl_buffer* buffer = nullptr;
     std::uint32_t* pixels = nullptr;

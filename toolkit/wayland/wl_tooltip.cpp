@@ -54,7 +54,7 @@ void WaylandPlatform::PresentTooltip() {
     fonts_.Draw(face, picture, {0, 0, size.cx, size.cy}, kTooltipText,
                 {kBorder + kPaddingX, kBorder + kPaddingY}, tooltipText_);
     ShmBuffer& buffer = tooltip_.FreeBuffer(shm_, placement.bufferSize);
-    std::fill(buffer.pixels, buffer.pixels + buffer.size.cx * buffer.size.cy, 0u);
+    buffer.Clear();
     for (int y = 0; y < size.cy && y + placement.offset.y < buffer.size.cy; ++y)
         for (int x = 0; x < size.cx && x + placement.offset.x < buffer.size.cx; ++x)
             buffer.pixels[static_cast<std::size_t>(y + placement.offset.y) * buffer.size.cx + x +

@@ -359,7 +359,7 @@ void WaylandPlatform::ReportTakenPlaces(bool& reported) {
 }
 
 void WaylandPlatform::FillBuffer(const WlWindow& w, ShmBuffer& buffer) const {
-    std::fill(buffer.pixels, buffer.pixels + buffer.size.cx * buffer.size.cy, 0u);
+    buffer.Clear();
     const TPoint offset = w.placement.offset;
     for (int y = 0; y < w.size.cy && y + offset.y < buffer.size.cy; ++y) {
         std::uint32_t* row =
