@@ -19,7 +19,7 @@ if(EXISTS "${WL_FAKE_INPUT_XML}")
 endif()
 
 # compositor-gone ends the session: last.
-set(WL_E2E_CASES start-position pixels click-through keys drag info-box scale-change exit-label
+set(WL_E2E_CASES start-position pixels moved-pixels click-through keys drag info-box scale-change exit-label
     compositor-gone)
 foreach(scale 1 2)
   set(case_args)
@@ -34,20 +34,25 @@ foreach(scale 1 2)
                        LABELS "e2e-wayland;e2e-desktops" TIMEOUT 180)
 endforeach()
 
-# kwin_wayland 5.27 natively at scale 2 (kwin_native_session.sh): kwin's
-# fake input for clicks and keys, its screenshot interface at device
-# resolution for the screen. Not here: scale-change and compositor-gone,
-# which ask sway (swaymsg).
+# kwin_wayland 5.27 natively (kwin_native_session.sh): kwin's fake input for
+# clicks and keys, its screenshot interface at device resolution for the
+# screen. At scale 2, and at 1.25, where kwin's fractional scaling
+# (wp_fractional_scale_v1 with wp_viewporter) is what keeps the pixels
+# exact. Not here: scale-change and compositor-gone, which ask sway
+# (swaymsg).
 if(EXISTS "${WL_FAKE_INPUT_XML}")
-  set(case_args)
-  foreach(c start-position pixels click-through keys drag info-box exit-label)
-    list(APPEND case_args --case ${c})
+  foreach(scale 2 1.25)
+    set(case_args)
+    foreach(c start-position pixels moved-pixels click-through keys drag info-box exit-label)
+      list(APPEND case_args --case ${c})
+    endforeach()
+    add_test(NAME e2e-wayland.kwin-scale${scale}
+             COMMAND sh "${CMAKE_CURRENT_SOURCE_DIR}/kwin_native_session.sh" --size 1280x1024
+                     --scale ${scale} -- $<TARGET_FILE:wl_harness> --assets "${E2E_ASSETS}"
+                     --input kwin
+                     --screen-command "/usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/kwin_screenshot_native.py"
+                     ${case_args} -- $<TARGET_FILE:ulmekruler>)
+    set_tests_properties(e2e-wayland.kwin-scale${scale} PROPERTIES
+                         LABELS "e2e-wayland;e2e-desktops" TIMEOUT 240)
   endforeach()
-  add_test(NAME e2e-wayland.kwin-scale2
-           COMMAND sh "${CMAKE_CURRENT_SOURCE_DIR}/kwin_native_session.sh" --size 1280x1024
-                   --scale 2 -- $<TARGET_FILE:wl_harness> --assets "${E2E_ASSETS}" --input kwin
-                   --screen-command "/usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/kwin_screenshot_native.py"
-                   ${case_args} -- $<TARGET_FILE:ulmekruler>)
-  set_tests_properties(e2e-wayland.kwin-scale2 PROPERTIES
-                       LABELS "e2e-wayland;e2e-desktops" TIMEOUT 180)
 endif()

@@ -34,6 +34,7 @@
 #include <xkbcommon/xkbcommon.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -232,8 +233,11 @@ class Client {
     Client(const Client&) = delete;
     Client& operator=(const Client&) = delete;
 
-    int Scale() const {
-        return scale_;
+    // Device pixels to a logical one: the output's mode over the backdrop's
+    // logical size, which is also right at fractional scales (the output
+    // tells 2 at 1.5).
+    double Scale() const {
+        return logical_.x > 0 ? double(mode_.x) / logical_.x : scale_;
     }
     Point Mode() const {
         return mode_;
@@ -275,8 +279,8 @@ class Client {
         if (fakeInput_ != nullptr && pointer_ == nullptr) {
             // Logical pixels of the layout, the output at its origin.
             org_kde_kwin_fake_input_pointer_motion_absolute(
-                fakeInput_, wl_fixed_from_double((device.x + 0.5) / scale_),
-                wl_fixed_from_double((device.y + 0.5) / scale_));
+                fakeInput_, wl_fixed_from_double((device.x + 0.5) / Scale()),
+                wl_fixed_from_double((device.y + 0.5) / Scale()));
             Roundtrip();
             return;
         }
@@ -288,20 +292,20 @@ class Client {
         zwlr_virtual_pointer_v1_frame(pointer_);
         Roundtrip();
     }
-    void MoveBy(Point device) {
-        pointerAt_ = {pointerAt_.x + device.x, pointerAt_.y + device.y};
+    // Relative motion, in device pixels (fractions at fractional scales).
+    void MoveBy(double dx, double dy) {
+        pointerAt_ = {pointerAt_.x + static_cast<int>(std::lround(dx)),
+                      pointerAt_.y + static_cast<int>(std::lround(dy))};
 #ifdef ULMEK_KDE_FAKE_INPUT
         if (fakeInput_ != nullptr && pointer_ == nullptr) {
-            org_kde_kwin_fake_input_pointer_motion(fakeInput_,
-                                                   wl_fixed_from_double(double(device.x) / scale_),
-                                                   wl_fixed_from_double(double(device.y) / scale_));
+            org_kde_kwin_fake_input_pointer_motion(fakeInput_, wl_fixed_from_double(dx / Scale()),
+                                                   wl_fixed_from_double(dy / Scale()));
             Roundtrip();
             return;
         }
 #endif
-        zwlr_virtual_pointer_v1_motion(pointer_, Now(),
-                                       wl_fixed_from_double(double(device.x) / scale_),
-                                       wl_fixed_from_double(double(device.y) / scale_));
+        zwlr_virtual_pointer_v1_motion(pointer_, Now(), wl_fixed_from_double(dx / Scale()),
+                                       wl_fixed_from_double(dy / Scale()));
         zwlr_virtual_pointer_v1_frame(pointer_);
         Roundtrip();
     }
@@ -536,8 +540,8 @@ const wl_pointer_listener Client::kPointer = {
     [](void* d, wl_pointer*, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t state) {
         Client& c = Self(d);
         if (state == WL_POINTER_BUTTON_STATE_PRESSED && c.over_ == c.surface_)
-            c.presses_.push_back({static_cast<int>(c.at_.first * c.scale_),
-                                  static_cast<int>(c.at_.second * c.scale_)});
+            c.presses_.push_back({static_cast<int>(c.at_.first * c.Scale()),
+                                  static_cast<int>(c.at_.second * c.Scale())});
     },
     [](void*, wl_pointer*, std::uint32_t, std::uint32_t, wl_fixed_t) {},
     [](void*, wl_pointer*) {},
@@ -705,9 +709,10 @@ void StartPosition(Client& client, const Options& options) {
 // Every pixel of the artwork, once the fade has ended: the key shows the
 // backdrop, the rest the art blended at 216, one device pixel for one
 // pixel of the artwork at any scale.
-void Pixels(Client& client, const Options& options) {
-    Run run(client, options);
-    const Picture tick = ReadBmp(options.assets + "/tick.bmp");
+// Every pixel of the artwork where the ruler is now, once the fade has
+// ended: the key shows the backdrop, the rest the art blended at 216, one
+// device pixel for one pixel of the artwork at any scale.
+void ExpectArtwork(Client& client, Run& run, const Picture& tick, const std::string& where) {
     std::string wrong;
     try {
         WaitScreen(
@@ -733,9 +738,29 @@ void Pixels(Client& client, const Options& options) {
                     }
                 return true;
             },
-            "the artwork at opacity 216", Ms(4000));
+            "the artwork at opacity 216 " + where, Ms(4000));
     } catch (const Failure& failure) {
         throw Failure(std::string(failure.what()) + ": " + wrong);
+    }
+}
+
+void Pixels(Client& client, const Options& options) {
+    Run run(client, options);
+    ExpectArtwork(client, run, ReadBmp(options.assets + "/tick.bmp"), "at the start");
+}
+
+// Moved by keys to places that fall on every offset inside a logical pixel
+// (at 1.25 a logical pixel is one or two device pixels): exact at each.
+void MovedPixels(Client& client, const Options& options) {
+    Run run(client, options);
+    const Picture tick = ReadBmp(options.assets + "/tick.bmp");
+    Point at = run.place;
+    for (int step = 1; step <= 4; ++step) {
+        client.Chord(KEY_RIGHT);
+        client.Chord(KEY_DOWN);
+        at = {at.x + 1, at.y + 1};
+        run.WaitPlace(at, "Right and Down");
+        ExpectArtwork(client, run, tick, "after " + std::to_string(step) + " moves");
     }
 }
 
@@ -743,10 +768,7 @@ void Pixels(Client& client, const Options& options) {
 void ClickThrough(Client& client, const Options& options) {
     Run run(client, options);
     client.TakePresses();
-    // On a whole logical pixel: a compositor may keep the pointer's place in
-    // logical pixels (kwin reported 1314 for a press asked at 1313 at scale 2).
-    Point band = run.At({300, kTickTop + 10});
-    band = {band.x - band.x % client.Scale(), band.y - band.y % client.Scale()};
+    const Point band = run.At({300, kTickTop + 10});
     client.Click(band);
     const auto end = Clock::now() + Ms(3000);
     std::vector<Point> presses;
@@ -754,7 +776,12 @@ void ClickThrough(Client& client, const Options& options) {
         client.Pump(50);
         presses = client.TakePresses();
     }
-    Expect(presses.size() == 1 && presses[0] == band,
+    // Within the logical pixel clicked: a compositor may keep the pointer's
+    // place in logical pixels (kwin reported 1314 for a press asked at 1313
+    // at scale 2).
+    const int slack = static_cast<int>(std::ceil(client.Scale())) - 1;
+    Expect(presses.size() == 1 && std::abs(presses[0].x - band.x) <= slack &&
+               std::abs(presses[0].y - band.y) <= slack,
            "the backdrop got " + std::to_string(presses.size()) + " presses, the first at " +
                (presses.empty() ? std::string("-") : Str(presses[0])) + ", not one at " +
                Str(band));
@@ -800,15 +827,19 @@ void Drag(Client& client, const Options& options) {
     const Point start = run.place;
     client.MoveTo(run.At({262, 18}));
     client.Button(true);
-    const int s = client.Scale();
+    // Ten and six logical pixels a step: whole device pixels at 1 and 2,
+    // halves at 1.25, which the program rounds once, at the end.
+    const double s = client.Scale();
     for (int i = 0; i < 3; ++i)
-        client.MoveBy({10 * s, 6 * s});
+        client.MoveBy(10 * s, 6 * s);
     client.Button(false);
-    run.WaitPlace({start.x + 30 * s, start.y + 18 * s}, "the drag");
+    const Point end{start.x + static_cast<int>(std::lround(30 * s)),
+                    start.y + static_cast<int>(std::lround(18 * s))};
+    run.WaitPlace(end, "the drag");
     // A click on the bar after it is a click, not another drag.
-    client.MoveBy({40, 0});
+    client.MoveBy(40, 0);
     client.Pump(100);
-    run.WaitPlace({start.x + 30 * s, start.y + 18 * s}, "the pointer moved on without a button");
+    run.WaitPlace(end, "the pointer moved on without a button");
 }
 
 // The box's face pixels on the screen, the cursor's left out.
@@ -844,7 +875,7 @@ void InfoBox(Client& client, const Options& options) {
 void ScaleChange(Client& client, const Options& options) {
     Run run(client, options);
     const Point place = run.place;
-    const int from = client.Scale();
+    const int from = static_cast<int>(std::lround(client.Scale()));
     const int to = from == 1 ? 2 : 1;
     auto setScale = [&](int scale) {
         const std::string command = "swaymsg -q 'output * scale " + std::to_string(scale) + "'";
@@ -899,6 +930,7 @@ void CompositorGone(Client& client, const Options& options) {
 const std::map<std::string, void (*)(Client&, const Options&)> kCases = {
     {"start-position", StartPosition},
     {"pixels", Pixels},
+    {"moved-pixels", MovedPixels},
     {"click-through", ClickThrough},
     {"keys", Keys},
     {"drag", Drag},

@@ -138,15 +138,15 @@ TSize WaylandPlatform::DialogSize(DialogId dialog) const {
 
 namespace {
 
-void PresentDialog(WlDialog& d, wl_shm* shm, Scale120 scale) {
+void PresentDialog(WlDialog& d, WaylandPlatform& platform) {
     if (!d.surface.configured) return;
-    ShmBuffer& buffer = d.surface.FreeBuffer(shm, d.placement.bufferSize);
+    ShmBuffer& buffer = d.surface.FreeBuffer(platform.Shm(), d.placement.bufferSize);
     buffer.Clear();
     for (int y = 0; y < d.client.cy && y + d.placement.offset.y < buffer.size.cy; ++y)
         for (int x = 0; x < d.client.cx && x + d.placement.offset.x < buffer.size.cx; ++x)
             buffer.pixels[static_cast<std::size_t>(y + d.placement.offset.y) * buffer.size.cx + x +
                           d.placement.offset.x] = 0xFF000000u | d.picture.At(x, y);
-    wl_surface_set_buffer_scale(d.surface.surface, scale / kScaleOne);
+    platform.SetBufferScale(d.surface, d.placement.logicalSize);
     wl_surface_attach(d.surface.surface, buffer.buffer, 0, 0);
     wl_surface_damage_buffer(d.surface.surface, 0, 0, buffer.size.cx, buffer.size.cy);
     buffer.busy = true;
@@ -171,7 +171,7 @@ void WaylandPlatform::MoveDialog(DialogId dialog, TPoint topLeft) {
     WlDialog& d = *found->second;
     d.place = topLeft;
     PlaceDialog(d, OutputScale());
-    PresentDialog(d, shm_, OutputScale());
+    PresentDialog(d, *this);
     Flush();
 }
 
@@ -191,7 +191,7 @@ ModalOutcome WaylandPlatform::RunDialog(DialogId dialog, TPoint topLeft) {
     CreateLayer(d.surface, "ulmekruler-box", kBoxKeyboard);
     PlaceDialog(d, OutputScale());
     AwaitConfigure(d.surface);
-    PresentDialog(d, shm_, OutputScale());
+    PresentDialog(d, *this);
     Flush();
     WlDialog* outer = runningDialog_;
     runningDialog_ = &d;
@@ -233,7 +233,7 @@ void WaylandPlatform::DialogPointer(WlDialog& d, std::optional<std::uint32_t> co
         if (inside) d.result = mrOk;
     }
     d.PaintButton(fonts_);
-    PresentDialog(d, shm_, OutputScale());
+    PresentDialog(d, *this);
     Flush();
 }
 

@@ -219,7 +219,8 @@ void WaylandPlatform::SetWindowCursor(WindowId window, TCursor cursor) {
 
 void WaylandPlatform::ApplyCursor() {
     if (pointer_ == nullptr || pointerSurface_ == nullptr) return;
-    const int scale = OutputScale() / kScaleOne;
+    // Cursor themes come in whole sizes: the next one up.
+    const int scale = (OutputScale() + kScaleOne - 1) / kScaleOne;
     if (cursorTheme_ == nullptr || cursorThemeScale_ != scale) {
         if (cursorTheme_ != nullptr) wl_cursor_theme_destroy(cursorTheme_);
         const char* size = std::getenv("XCURSOR_SIZE");

@@ -72,6 +72,8 @@ WaylandPlatform::~WaylandPlatform() {
     if (keymap_ != nullptr) xkb_keymap_unref(keymap_);
     if (xkb_ != nullptr) xkb_context_unref(xkb_);
     if (relativeManager_ != nullptr) zwp_relative_pointer_manager_v1_destroy(relativeManager_);
+    if (fractionalManager_ != nullptr) wp_fractional_scale_manager_v1_destroy(fractionalManager_);
+    if (viewporter_ != nullptr) wp_viewporter_destroy(viewporter_);
     if (layerShell_ != nullptr) zwlr_layer_shell_v1_destroy(layerShell_);
     if (seat_ != nullptr) wl_seat_destroy(seat_);
     for (auto& output : outputs_)
@@ -106,6 +108,11 @@ void WaylandPlatform::OnGlobal(wl_registry* registry, std::uint32_t name, const 
         layerShellVersion_ = std::min(version, kLayerShellVersion);
         layerShell_ = static_cast<zwlr_layer_shell_v1*>(
             bind(&zwlr_layer_shell_v1_interface, kLayerShellVersion));
+    } else if (std::strcmp(interface, wp_viewporter_interface.name) == 0) {
+        viewporter_ = static_cast<wp_viewporter*>(bind(&wp_viewporter_interface, 1));
+    } else if (std::strcmp(interface, wp_fractional_scale_manager_v1_interface.name) == 0) {
+        fractionalManager_ = static_cast<wp_fractional_scale_manager_v1*>(
+            bind(&wp_fractional_scale_manager_v1_interface, 1));
     } else if (std::strcmp(interface, zwp_relative_pointer_manager_v1_interface.name) == 0) {
         relativeManager_ = static_cast<zwp_relative_pointer_manager_v1*>(
             bind(&zwp_relative_pointer_manager_v1_interface, 1));

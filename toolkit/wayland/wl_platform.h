@@ -27,7 +27,9 @@
 #include <wayland-cursor.h>
 #include <xkbcommon/xkbcommon.h>
 
+#include "fractional-scale-v1-client-protocol.h"
 #include "relative-pointer-unstable-v1-client-protocol.h"
+#include "viewporter-client-protocol.h"
 // The layer shell's header names a parameter `namespace`, a word of C++.
 #define namespace nameSpace
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
@@ -68,6 +70,10 @@ struct LayerSurface {
     class WaylandPlatform* platform = nullptr;
     wl_surface* surface = nullptr;
     zwlr_layer_surface_v1* layer = nullptr;
+    // Where the compositor offers fractional scales: the buffer is shown
+    // at the surface's logical size through the viewport.
+    wp_viewport* viewport = nullptr;
+    wp_fractional_scale_v1* fractional = nullptr;
     std::vector<std::unique_ptr<ShmBuffer>> buffers;
     bool configured = false;
 
@@ -186,7 +192,14 @@ class WaylandPlatform final : public Platform {
     // --- shared by the backend's files ----------------------------------
     Fonts& Text() { return fonts_; }
     wl_shm* Shm() const { return shm_; }
-    Scale120 OutputScale() const { return (output_ ? output_->scale : 1) * kScaleOne; }
+    // The scale the windows are drawn at: the compositor's preferred one
+    // where it tells it (fractional), else the output's whole scale.
+    Scale120 OutputScale() const {
+        return preferredScale_ != 0 ? preferredScale_ : (output_ ? output_->scale : 1) * kScaleOne;
+    }
+    // The buffer about to be attached holds the surface's logical size at
+    // the scale: by the buffer scale, or through the viewport.
+    void SetBufferScale(LayerSurface& s, TSize logical);
     // A layer surface on the overlay layer, anchored top-left, on our output.
     void CreateLayer(LayerSurface& s, const char* nameSpace,
                      zwlr_layer_surface_v1_keyboard_interactivity keyboard);
@@ -205,6 +218,7 @@ class WaylandPlatform final : public Platform {
     void OnLayerConfigure(LayerSurface& s, std::uint32_t serial);
     void OnLayerClosed(LayerSurface& s);
     void OnSyncDone(WindowId window);
+    void OnPreferredScale(Scale120 scale);
     void OnPointerEnter(std::uint32_t serial, wl_surface* surface, double x, double y);
     void OnPointerLeave(wl_surface* surface);
     void OnPointerMotion(std::uint32_t time, double x, double y);
@@ -273,6 +287,9 @@ class WaylandPlatform final : public Platform {
     zwlr_layer_shell_v1* layerShell_ = nullptr;
     std::uint32_t layerShellVersion_ = 0;
     zwp_relative_pointer_manager_v1* relativeManager_ = nullptr;
+    wp_viewporter* viewporter_ = nullptr;
+    wp_fractional_scale_manager_v1* fractionalManager_ = nullptr;
+    Scale120 preferredScale_ = 0;
     zwp_relative_pointer_v1* relativePointer_ = nullptr;
     std::vector<std::unique_ptr<Output>> outputs_;
     // The output the windows go on: the first the compositor names, which

@@ -59,7 +59,7 @@ void WaylandPlatform::PresentTooltip() {
         for (int x = 0; x < size.cx && x + placement.offset.x < buffer.size.cx; ++x)
             buffer.pixels[static_cast<std::size_t>(y + placement.offset.y) * buffer.size.cx + x +
                           placement.offset.x] = 0xFF000000u | picture.At(x, y);
-    wl_surface_set_buffer_scale(tooltip_.surface, scale / kScaleOne);
+    SetBufferScale(tooltip_, placement.logicalSize);
     wl_surface_attach(tooltip_.surface, buffer.buffer, 0, 0);
     wl_surface_damage_buffer(tooltip_.surface, 0, 0, buffer.size.cx, buffer.size.cy);
     buffer.busy = true;

@@ -29,6 +29,13 @@ const zwlr_layer_surface_v1_listener kLayerListener = {
     },
 };
 
+const wp_fractional_scale_v1_listener kFractionalListener = {
+    [](void* data, wp_fractional_scale_v1*, std::uint32_t scale) {
+        auto& s = *static_cast<LayerSurface*>(data);
+        s.platform->OnPreferredScale(static_cast<Scale120>(scale));
+    },
+};
+
 struct SyncData {
     WaylandPlatform* platform;
     WindowId window;
@@ -106,9 +113,34 @@ void WaylandPlatform::CreateLayer(LayerSurface& s, const char* nameSpace,
         keyboard == ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_ON_DEMAND)
         keyboard = ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE;
     zwlr_layer_surface_v1_set_keyboard_interactivity(s.layer, keyboard);
+    if (viewporter_ != nullptr && fractionalManager_ != nullptr) {
+        s.viewport = wp_viewporter_get_viewport(viewporter_, s.surface);
+        s.fractional =
+            wp_fractional_scale_manager_v1_get_fractional_scale(fractionalManager_, s.surface);
+        wp_fractional_scale_v1_add_listener(s.fractional, &kFractionalListener, &s);
+    }
+}
+
+void WaylandPlatform::SetBufferScale(LayerSurface& s, TSize logical) {
+    if (s.viewport != nullptr) {
+        wl_surface_set_buffer_scale(s.surface, 1);
+        wp_viewport_set_destination(s.viewport, logical.cx, logical.cy);
+    } else {
+        wl_surface_set_buffer_scale(s.surface, OutputScale() / kScaleOne);
+    }
+}
+
+void WaylandPlatform::OnPreferredScale(Scale120 scale) {
+    if (scale <= 0 || scale == preferredScale_) return;
+    preferredScale_ = scale;
+    PlaceAgainAtScale();
 }
 
 void WaylandPlatform::DestroyLayer(LayerSurface& s) {
+    if (s.fractional != nullptr) wp_fractional_scale_v1_destroy(s.fractional);
+    if (s.viewport != nullptr) wp_viewport_destroy(s.viewport);
+    s.fractional = nullptr;
+    s.viewport = nullptr;
     if (s.layer != nullptr) zwlr_layer_surface_v1_destroy(s.layer);
     if (s.surface != nullptr) wl_surface_destroy(s.surface);
     s.layer = nullptr;
@@ -387,7 +419,7 @@ void WaylandPlatform::Present(WlWindow& w) {
     ShmBuffer& buffer = w.surface.FreeBuffer(shm_, w.placement.bufferSize);
     FillBuffer(w, buffer);
     SetInputRegion(w);
-    wl_surface_set_buffer_scale(w.surface.surface, OutputScale() / kScaleOne);
+    SetBufferScale(w.surface, w.placement.logicalSize);
     wl_surface_attach(w.surface.surface, buffer.buffer, 0, 0);
     wl_surface_damage_buffer(w.surface.surface, 0, 0, buffer.size.cx, buffer.size.cy);
     buffer.busy = true;
