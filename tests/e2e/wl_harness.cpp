@@ -342,6 +342,17 @@ class Client {
         Roundtrip();
     }
 
+    // A key held down until Release: the compositor's repeat is the
+    // program's to make.
+    void Hold(std::uint32_t key) {
+        Key(key, true);
+        Roundtrip();
+    }
+    void Release(std::uint32_t key) {
+        Key(key, false);
+        Roundtrip();
+    }
+
     std::vector<Point> TakePresses() {
         return std::exchange(presses_, {});
     }
@@ -749,6 +760,49 @@ void Pixels(Client& client, const Options& options) {
     ExpectArtwork(client, run, ReadBmp(options.assets + "/tick.bmp"), "at the start");
 }
 
+// The fade from the start: each look at the screen shows the ruler at an
+// opacity the fade goes through (steps of 8, up to 216), never back, and
+// applied once (216 applied twice would show 183).
+void Fade(Client& client, const Options& options) {
+    Run run(client, options);
+    // The pixel whose colour lies farthest from the backdrop's, in one
+    // channel, tells the opacity best.
+    Point probe;
+    int shift = 0, spread = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const std::uint32_t art = run.art.At(x, y);
+            if (art == kKey || InLabelText(x, y) || y >= kTickTop) continue;
+            for (int c = 0; c <= 16; c += 8) {
+                const int d = std::abs(int((art >> c) & 0xFF) - int((kBackdrop >> c) & 0xFF));
+                if (d > spread) spread = d, shift = c, probe = {x, y};
+            }
+        }
+    const int art = int((run.art.At(probe.x, probe.y) >> shift) & 0xFF);
+    const int back = int((kBackdrop >> shift) & 0xFF);
+    std::vector<int> seen;
+    const auto end = Clock::now() + Ms(4000);
+    for (;;) {
+        const Picture s = Screenshot();
+        const int shown = int((s.At(run.place.x + probe.x, run.place.y + probe.y) >> shift) & 0xFF);
+        const double alpha = (shown - back) * 255.0 / (art - back);
+        const int step = static_cast<int>(std::lround(alpha / 8)) * 8;
+        Expect(std::abs(alpha - step) <= 2.5 && step <= 216,
+               "the ruler shown at opacity " + std::to_string(alpha) + ", not a step of the fade");
+        Expect(seen.empty() || step >= seen.back(),
+               "the fade went back from " + std::to_string(seen.empty() ? 0 : seen.back()) +
+                   " to " + std::to_string(step));
+        if (seen.empty() || step != seen.back()) seen.push_back(step);
+        if (step == 216) break;
+        Expect(Clock::now() < end, "the fade did not reach 216");
+        client.Pump(5);
+    }
+    std::string steps;
+    for (int step : seen)
+        steps += " " + std::to_string(step);
+    std::cout << "  fade steps seen:" << steps << "\n";
+}
+
 // Moved by keys to places that fall on every offset inside a logical pixel
 // (at 1.25 a logical pixel is one or two device pixels): exact at each.
 void MovedPixels(Client& client, const Options& options) {
@@ -818,6 +872,39 @@ void Keys(Client& client, const Options& options) {
     run.WaitTick(tick + 11, "Ctrl+Shift+Right");
     client.Chord(KEY_LEFT, {KEY_LEFTCTRL});
     run.WaitTick(tick + 10, "Ctrl+Left");
+}
+
+// A held arrow key repeats at the compositor's rate after its delay, and
+// stops at the release.
+void KeyRepeat(Client& client, const Options& options) {
+    Run run(client, options);
+    const Point start = run.place;
+    client.Hold(KEY_RIGHT);
+    WaitScreen(
+        client,
+        [&](const Picture& s) {
+            const auto box = RulerBox(s, client.PointerAt());
+            return box && box->first.x >= start.x + 5;
+        },
+        "five repeats of a held Right");
+    client.Release(KEY_RIGHT);
+    // Where the repeats stopped, read twice with a compositor round trip
+    // and two repeat periods at sway's default rate (25 a second) between.
+    Point stopped;
+    WaitScreen(
+        client,
+        [&](const Picture& s) {
+            const auto box = RulerBox(s, client.PointerAt());
+            if (!box) return false;
+            const Point now = box->first;
+            const bool still = now == stopped;
+            stopped = now;
+            if (!still) client.Pump(80);
+            return still;
+        },
+        "the ruler to stop after the release");
+    Expect(stopped.y == start.y && stopped.x > start.x + 5,
+           "the held Right moved the ruler from " + Str(start) + " to " + Str(stopped));
 }
 
 // Dragged by the readout with the left button: the window follows the
@@ -931,8 +1018,10 @@ const std::map<std::string, void (*)(Client&, const Options&)> kCases = {
     {"start-position", StartPosition},
     {"pixels", Pixels},
     {"moved-pixels", MovedPixels},
+    {"fade", Fade},
     {"click-through", ClickThrough},
     {"keys", Keys},
+    {"key-repeat", KeyRepeat},
     {"drag", Drag},
     {"info-box", InfoBox},
     {"scale-change", ScaleChange},
