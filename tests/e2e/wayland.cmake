@@ -19,7 +19,7 @@ if(EXISTS "${WL_FAKE_INPUT_XML}")
 endif()
 
 # compositor-gone ends the session: last.
-set(WL_E2E_CASES start-position pixels fade moved-pixels click-through keys key-repeat drag info-box scale-change exit-label
+set(WL_E2E_CASES start-position pixels fade moved-pixels click-through keys key-repeat drag info-box tooltips scale-change exit-label
     compositor-gone)
 foreach(scale 1 2)
   set(case_args)
@@ -43,7 +43,7 @@ endforeach()
 if(EXISTS "${WL_FAKE_INPUT_XML}")
   foreach(scale 2 1.25)
     set(case_args)
-    foreach(c start-position pixels fade moved-pixels click-through keys key-repeat drag info-box exit-label)
+    foreach(c start-position pixels fade moved-pixels click-through keys key-repeat drag info-box tooltips exit-label)
       list(APPEND case_args --case ${c})
     endforeach()
     add_test(NAME e2e-wayland.kwin-scale${scale}

@@ -993,6 +993,28 @@ void ScaleChange(Client& client, const Options& options) {
     run.WaitPlace(place, "the scale went back to " + std::to_string(from));
 }
 
+// The tip's pale yellow pixels on the screen.
+std::size_t TipCount(const Picture& s) {
+    constexpr std::uint32_t kTipBackground = 0xFFFFE1;
+    std::size_t n = 0;
+    for (std::uint32_t p : s.pixels)
+        n += p == kTipBackground;
+    return n;
+}
+
+// Resting on "Exit" brings its tip, a surface of its own that takes no
+// input; leaving the ruler takes it away.
+void Tooltips(Client& client, const Options& options) {
+    Run run(client, options);
+    client.MoveTo(run.At({515, 10}));
+    WaitScreen(
+        client, [](const Picture& s) { return TipCount(s) > 200; }, "the tip of Exit");
+    client.Park();
+    WaitScreen(
+        client, [](const Picture& s) { return TipCount(s) == 0; }, "the tip to go");
+    Expect(!run.program.Exited(), "the ruler runs on");
+}
+
 void ExitLabel(Client& client, const Options& options) {
     Run run(client, options);
     client.Click(run.At({515, 10}));
@@ -1025,6 +1047,7 @@ const std::map<std::string, void (*)(Client&, const Options&)> kCases = {
     {"drag", Drag},
     {"info-box", InfoBox},
     {"scale-change", ScaleChange},
+    {"tooltips", Tooltips},
     {"exit-label", ExitLabel},
     {"compositor-gone", CompositorGone},
 };
