@@ -4,7 +4,8 @@
 // Supports: the window as a layer surface on the overlay layer, anchored
 // top-left and placed by margins, exact to the device pixel at whole output
 // scales (buffer scale, and the picture's offset inside a surface one
-// logical pixel larger); the colour key as alpha 0 and an input region of
+// logical pixel larger) and at fractional ones where the compositor offers
+// wp_fractional_scale_v1 and wp_viewporter; the colour key as alpha 0 and an input region of
 // the solid pixels; the opacity in the buffer's alpha; keys through
 // libxkbcommon as the X11 backend's virtual-key codes, with the
 // compositor's repeat; three mouse buttons with double clicks and leave;
