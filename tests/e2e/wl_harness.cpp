@@ -954,7 +954,10 @@ void InfoBox(Client& client, const Options& options) {
         "the box to close");
     client.Park();
     run.WaitPlace(run.place, "the box closed");
-    Expect(!run.program.Exited(), "the ruler runs on after the box");
+    // The keyboard is the ruler's again.
+    const Point before = run.place;
+    client.Chord(KEY_RIGHT);
+    run.WaitPlace({before.x + 1, before.y}, "Right after the box closed");
 }
 
 // The output's scale changes under the running ruler: it stays on the same
