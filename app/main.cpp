@@ -3,11 +3,19 @@
 #include "UlmekRuler.h"
 
 #include "toolkit/Application.h"
+#ifdef ULMEK_SESSION_BACKENDS
+#include "toolkit/wayland/wl_choice.h"
+#endif
 
 namespace {
 
 int Run() {
+#ifdef ULMEK_SESSION_BACKENDS
+    // Linux links X11 and Wayland; the session decides.
+    return tk::RunProgram(tk::CreateSessionPlatform, UlmekRulerMain, MainIconFile());
+#else
     return tk::RunProgram(tk::CreateNativePlatform, UlmekRulerMain, MainIconFile());
+#endif
 }
 
 } // namespace

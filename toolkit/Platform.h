@@ -138,8 +138,10 @@ class Platform {
     virtual void DisposeDialog(DialogId dialog) = 0;
 };
 
-// The backend chosen at link time (x11 or win32 for the program); the
-// headless backend is created by tests directly.
+// The backend chosen at link time (x11 or win32 for the program; on Linux,
+// where the Wayland backend is linked too, tk::CreateSessionPlatform picks
+// between it and this one at start); the headless backend is created by
+// tests directly.
 std::unique_ptr<Platform> CreateNativePlatform();
 
 } // namespace tk

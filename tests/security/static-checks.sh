@@ -1,6 +1,6 @@
 #!/bin/sh
 # clang-tidy (the checks in .clang-tidy) and cppcheck over the program's own
-# sources: the toolkit with its headless and X11 backends, the ruler window
+# sources: the toolkit with its headless, X11 and Wayland backends, the ruler window
 # and the entry. Any finding fails.
 #
 #   static-checks.sh SOURCE_DIR BUILD_DIR
@@ -22,6 +22,7 @@ echo "== cppcheck"
 cppcheck --std=c++20 --language=c++ -I "$source_dir" --quiet --error-exitcode=1 \
   --enable=warning,performance,portability --inline-suppr \
   --suppressions-list="$here/cppcheck-suppressions.txt" \
-  -i "$source_dir/toolkit/x11/tests" -i "$source_dir/toolkit/win32" \
+  -i "$source_dir/toolkit/x11/tests" -i "$source_dir/toolkit/wayland/tests" \
+  -i "$source_dir/toolkit/win32" \
   "$source_dir/toolkit" "$source_dir/ui" "$source_dir/app" || status=1
 exit "$status"
