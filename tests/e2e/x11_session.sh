@@ -119,8 +119,8 @@ case "$wm" in
     # answered, 1.2 to 2.5 s later, in the middle of the first case: until
     # then the ruler showed unblended with what lay beneath, then the
     # compositor started over, blanked the screen and drew each window again
-    # only as it was next drawn (the ruler's place read black, then the
-    # backdrop alone, then the ruler).
+    # only as it was next drawn (where the ruler lay: black, then, in one of
+    # two traces, the backdrop alone for 26 ms, then the ruler).
     session_bus no-services
     # Its compositor on, as Xfce has it; no waiting for a vertical blank
     # that Xvfb does not have.
