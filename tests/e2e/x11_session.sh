@@ -115,12 +115,13 @@ case "$wm" in
     session_dirs
     # Its settings are its built-in defaults: no settings daemon runs in the
     # bus. With Xfce's (xfconfd) started on demand, xfwm4 took the
-    # compositing selection at once but composited only once the daemon had
-    # answered, 1.2 to 2.5 s later, in the middle of the first case: until
-    # then the ruler showed unblended with what lay beneath, then the
-    # compositor started over, blanked the screen and drew each window again
-    # only as it was next drawn (where the ruler lay: black, then, in one of
-    # two traces, the backdrop alone for 26 ms, then the ruler).
+    # compositing selection at once, but until the daemon had answered, 1.2
+    # to 2.5 s later, in the middle of the first case, it showed the ruler
+    # opaque (its colours at full strength over the backdrop and over black
+    # alike); then its compositor started over, blanked the screen and drew
+    # each window again only as it was next drawn (where the ruler lay:
+    # black, then, in one of two traces, the backdrop alone for 26 ms, then
+    # the ruler blended).
     session_bus no-services
     # Its compositor on, as Xfce has it; no waiting for a vertical blank
     # that Xvfb does not have.
