@@ -100,7 +100,14 @@ list(REMOVE_ITEM i3_cases start-position)
 ulmek_e2e_desktop(i3
   CASES start-where-asked ${i3_cases} moved-by-wm info-box-after-wm-move)
 # Xfce's xfwm4 with its compositor: the fade in the window's alpha, and
-# everything a user sees and does through it.
+# everything a user sees and does through it. It runs on its built-in
+# settings, its bus starting no settings daemon (x11_session.sh says why):
+# with the daemon, 13 of 550 sessions exited 1 with every case passed, and
+# xfwm4 blended the ruler only 1.2 to 2.5 s after it took the selection
+# (it showed it opaque until then). Since:
+# the row 95 of 96 runs (the other failed info-box once: the box not moved
+# off the arrow labels within 3 s), and the drag case as a session's first
+# case 355 of 355, each session exiting 0 (load average 4.2 to 15.2).
 ulmek_e2e_desktop(xfwm4 COMPOSITING
   CASES ${ULMEK_USER_CASES} window-alpha see-through moved-by-wm info-box-after-wm-move)
 # MATE's marco, compositing by default. It casts a shadow around an

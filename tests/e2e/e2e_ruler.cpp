@@ -187,6 +187,17 @@ Picture RulerRun::ReadoutDrawn(const std::string& text) {
     return drawn;
 }
 
+std::string RulerRun::OwnReadout(const Picture& drawn) {
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(screen.Dpy(), window, &attributes) || attributes.depth != 32)
+        return "";
+    const Picture own = screen.GrabFrom(window, kReadout);
+    for (std::size_t i = 0; i < own.pixels.size(); ++i)
+        if (!Matches(own.pixels[i], Blended(drawn.pixels[i], 0), true))
+            return " the window's own pixels do not hold it either";
+    return " the window's own pixels hold it";
+}
+
 void RulerRun::ExpectReadout(const std::string& text, const std::string& after) {
     if (!readoutDrawn_) {
         const auto known = readoutsSeen_.find(text);
@@ -207,7 +218,8 @@ void RulerRun::ExpectReadout(const std::string& text, const std::string& after) 
         readoutsSeen_[text] = seen;
         return;
     }
-    Picture expected = ReadoutDrawn(text);
+    const Picture drawn = ReadoutDrawn(text);
+    Picture expected = drawn;
     if (readoutBlended_)
         for (std::uint32_t& pixel : expected.pixels)
             pixel = Blended(pixel, kBackdrop);
@@ -242,7 +254,7 @@ void RulerRun::ExpectReadout(const std::string& text, const std::string& after) 
         }
         throw Failure("the readout does not read \"" + text + "\" after " + after + ": " +
                       std::to_string(differ) + " of its pixels differ from the text drawn there" +
-                      instead + first);
+                      instead + first + (readoutBlended_ ? OwnReadout(drawn) : ""));
     }
 }
 

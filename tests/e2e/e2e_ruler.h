@@ -122,6 +122,11 @@ class RulerRun {
     // artwork, in the label's face, centred by the text's advance with
     // the remainder's half pixel dropped, its top at the box's top.
     Picture ReadoutDrawn(const std::string& text);
+    // For a failure's message through a compositor: whether the window's
+    // own pixels (premultiplied at 216) hold drawn, which tells a screen
+    // the compositor has not brought up to date from a readout the program
+    // did not draw. Empty where the window's pixels cannot tell.
+    std::string OwnReadout(const Picture& drawn);
     void WaitTick(int left, const std::string& after);
     // The key presses the server delivered to the ruler's window, for a
     // failure's message.

@@ -68,10 +68,31 @@ session_dirs() {
 }
 
 # A session bus of its own, ended with the session. --print-address writes
-# the address once the bus accepts connections.
+# the address once the bus accepts connections. With "no-services" the bus
+# starts nothing on demand: a service it started would be no child of this
+# script, outlive the session and write into the work directory while it
+# is being removed.
 session_bus() {
+  config=--session
+  if [ "${1:-}" = no-services ]; then
+    cat >"$workdir/bus.conf" <<EOF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:dir=$workdir</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+EOF
+    config=--config-file="$workdir/bus.conf"
+  fi
   mkfifo "$workdir/busfd"
-  dbus-daemon --session --nofork --print-address=3 3>"$workdir/busfd" \
+  dbus-daemon "$config" --nofork --print-address=3 3>"$workdir/busfd" \
     >"$workdir/dbus.log" 2>&1 &
   pids="$! $pids"
   read -r DBUS_SESSION_BUS_ADDRESS <"$workdir/busfd"
@@ -92,10 +113,18 @@ case "$wm" in
     pids="$! $pids" ;;
   xfwm4)
     session_dirs
-    session_bus
+    # Its settings are its built-in defaults: no settings daemon runs in the
+    # bus. With Xfce's (xfconfd) started on demand, xfwm4 took the
+    # compositing selection at once, but until the daemon had answered, 1.2
+    # to 2.5 s later, in the middle of the first case, it showed the ruler
+    # opaque (its colours at full strength over the backdrop and over black
+    # alike); then its compositor started over, blanked the screen and drew
+    # each window again only as it was next drawn (where the ruler lay:
+    # black, then, in one of two traces, the backdrop alone for 26 ms, then
+    # the ruler blended).
+    session_bus no-services
     # Its compositor on, as Xfce has it; no waiting for a vertical blank
-    # that Xvfb does not have. Its settings are the defaults: no settings
-    # daemon runs in the bus.
+    # that Xvfb does not have.
     NO_AT_BRIDGE=1 xfwm4 --replace --compositor=on --vblank=off --sm-client-disable \
       >"$workdir/xfwm4.log" 2>&1 &
     pids="$! $pids" ;;
