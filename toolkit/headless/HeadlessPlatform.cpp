@@ -152,7 +152,10 @@ void Desktop::Flush() {
     while (!holdPlacements && !placements_.empty()) {
         const auto [id, topLeft] = placements_.front();
         placements_.pop_front();
-        if (events_ != nullptr && FindWindow(id) != nullptr) events_->WindowPlaced(id, topLeft);
+        Window* w = FindWindow(id);
+        if (w == nullptr) continue;
+        const PlacementDecision decision = w->placement.Notified(topLeft, false);
+        if (events_ != nullptr && decision.report) events_->WindowPlaced(id, *decision.report);
     }
     for (auto& window : windows_) {
         if (window->foreign || window->dirty.Empty() || events_ == nullptr) continue;
@@ -388,6 +391,7 @@ WindowId HeadlessPlatform::NewWindow(const WindowSpec& request) {
     window->id = static_cast<WindowId>(d_.nextWindowId_++);
     window->title = request.Title;
     window->rect = {request.Position.x, request.Position.y, request.Size.cx, request.Size.cy};
+    window->placement = Placement("window", request.Position);
     window->pixels = {
         request.Size.cx, request.Size.cy,
         std::vector<TColor>(static_cast<std::size_t>(request.Size.cx) * request.Size.cy, 0)};
@@ -437,6 +441,7 @@ void HeadlessPlatform::MoveWindowTo(WindowId window, TPoint topLeft) {
         throw std::runtime_error("The window could not be moved");
     }
     d_.Record(Call(Op::MoveWindowTo, window).At(topLeft));
+    d_.Get(window).placement.Asked(topLeft);
     d_.Place(window, d_.Placement(d_.Get(window), topLeft));
 }
 

@@ -4,6 +4,7 @@
 // and a record of every platform call.
 #pragma once
 
+#include "../Placement.h"
 #include "../Platform.h"
 #include "../PlatformEvents.h"
 
@@ -24,6 +25,8 @@ struct Window {
     std::string title;
     // Where the window system has the window.
     TRect rect;
+    // What the program is told of it: the same rule as on a real system.
+    Placement placement{"window", {}};
     bool visible = false;
     bool enabled = true;
     bool topmost = false;

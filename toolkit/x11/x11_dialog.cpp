@@ -114,20 +114,15 @@ void X11Dialog::Place(TPoint outer) {
     // for goes (i3 puts the client, not the frame, there); the client's
     // own place they all keep.
     const TPoint at{outer.x + frame.left, outer.y + frame.top};
-    asked = at;
+    placement.Asked(at);
     platform.Hint().Position(xid, client, at, true, StaticGravity);
     XMoveWindow(platform.Dpy(), xid, at.x, at.y);
 }
 
-void X11Dialog::PlaceAgainIfElsewhere() {
-    Display* display = platform.Dpy();
-    Window child = 0;
-    int x = 0, y = 0;
-    if (!XTranslateCoordinates(display, xid, DefaultRootWindow(display), 0, 0, &x, &y, &child))
-        return;
-    if (TPoint{x, y} == asked) return;
-    XMoveWindow(display, xid, asked.x, asked.y);
-    XFlush(display);
+void X11Dialog::Apply(const PlacementDecision& decision) {
+    if (!decision.askAgain) return;
+    XMoveWindow(platform.Dpy(), xid, decision.askAgain->x, decision.askAgain->y);
+    XFlush(platform.Dpy());
 }
 
 void X11Dialog::Paint() {
@@ -196,6 +191,7 @@ DialogId X11Platform::NewDialog(const DialogSpec& request) {
             break;
         }
     dialog->Create(owner);
+    TellManager(dialog->placement);
     // The box's size is its outer size, frame included, as the placement
     // rule measures it. The window manager tells the frame when it gets
     // round to it; the box is placed again if that is after it shows.
@@ -272,7 +268,7 @@ bool X11Platform::DispatchToDialog(X11Dialog& d, XEvent& event) {
         if (event.xexpose.count == 0) d.Present();
         return false;
     case MapNotify:
-        d.PlaceAgainIfElsewhere();
+        d.Apply(d.placement.Mapped(ServerPlace(d.xid)));
         d.Present();
         ActivateDialogWindow(d);
         return false;
@@ -314,7 +310,19 @@ bool X11Platform::DispatchToDialog(X11Dialog& d, XEvent& event) {
         if (!IsCloseRequest(event.xclient)) return false;
         d.result = mrCancel;
         return true;
+    case ConfigureNotify:
+        d.Apply(d.placement.Notified({event.xconfigure.x, event.xconfigure.y},
+                                     event.xconfigure.send_event != 0));
+        return false;
+    case ReparentNotify:
+        if (event.xreparent.parent != root_)
+            d.placement.Framed();
+        else
+            d.placement.BackOnRoot({event.xreparent.x, event.xreparent.y});
+        return false;
     case PropertyNotify:
+        if (event.xproperty.atom == atoms_.WM_STATE)
+            d.placement.Managed(event.xproperty.state == PropertyNewValue);
         if (event.xproperty.atom != atoms_._NET_FRAME_EXTENTS || !d.ReadFrameExtents())
             return false;
         events_->DialogResized(d.id);

@@ -110,4 +110,18 @@ std::vector<unsigned long> Hints::Cardinals(Window xid, Atom property, Atom type
     return values;
 }
 
+std::string Hints::Text(Window xid, Atom property) const {
+    Atom actualType = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string text;
+    if (XGetWindowProperty(display_, xid, property, 0, 256, False, atoms_.UTF8_STRING, &actualType,
+                           &format, &count, &after, &data) == Success &&
+        data != nullptr && format == 8)
+        text.assign(reinterpret_cast<const char*>(data), count);
+    if (data != nullptr) XFree(data);
+    return text;
+}
+
 } // namespace tk::x11

@@ -8,6 +8,7 @@
 #include <X11/Xlib.h>
 
 #include <initializer_list>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -48,6 +49,8 @@ class Hints {
     void SendToRoot(Window about, Atom type, std::initializer_list<long> data) const;
     // A property of 32-bit values; empty when it is not there.
     std::vector<unsigned long> Cardinals(Window xid, Atom property, Atom type) const;
+    // A UTF-8 text property; empty when it is not there.
+    std::string Text(Window xid, Atom property) const;
 
   private:
     Display* display_;

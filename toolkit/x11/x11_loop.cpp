@@ -16,7 +16,6 @@ bool X11Platform::RunOnce(bool block) {
     for (;;) {
         bool happened = false;
         PaintDirtyWindows(happened);
-        ReportUnchangedPlaces(happened);
         happened |= DispatchPendingEvents();
         happened |= FireDueTimers();
         CheckActiveChange(happened);
@@ -101,7 +100,7 @@ bool X11Platform::DispatchToWindow(X11Window& w, XEvent& event) {
     }
     case MapNotify:
         w.viewable = true;
-        PlacedAtMap(w);
+        Apply(w, w.placement.Mapped(ServerPlace(w.xid)));
         CopyToScreen(w, {0, 0, w.size.cx, w.size.cy});
         KeepPicturesOnExpose(w);
         if (w.activateOnMap) RequestActivation(w.xid);
@@ -115,7 +114,7 @@ bool X11Platform::DispatchToWindow(X11Window& w, XEvent& event) {
         return DispatchConfigure(w, event.xconfigure);
     case PropertyNotify:
         if (event.xproperty.atom == atoms_.WM_STATE)
-            w.managed = event.xproperty.state == PropertyNewValue;
+            w.placement.Managed(event.xproperty.state == PropertyNewValue);
         return false;
     case ReparentNotify:
         return DispatchReparent(w, event.xreparent);

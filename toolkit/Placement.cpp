@@ -1,0 +1,208 @@
+#include "Placement.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <utility>
+
+namespace tk {
+
+namespace {
+
+void Append(std::string& line, TPoint p) {
+    line += std::to_string(p.x);
+    line += ',';
+    line += std::to_string(p.y);
+}
+
+// Where the trace goes: stderr for 1, else the file named (appended to,
+// so the runs of a whole session land in one transcript); none unset.
+std::FILE* TraceFile() {
+    static std::FILE* const file = []() -> std::FILE* {
+        const char* value = std::getenv("ULMEK_TRACE_PLACEMENT");
+        if (value == nullptr || *value == '\0' || std::string_view(value) == "0") return nullptr;
+        std::FILE* opened = std::string_view(value) == "1" ? stderr : std::fopen(value, "a");
+        // Each process's run begins on a line of its own.
+        if (opened != nullptr) std::fprintf(opened, "placement: begin\n");
+        return opened;
+    }();
+    return file;
+}
+
+} // namespace
+
+Placement::Placement(std::string name, TPoint created, bool askAgainAtMap)
+    : name_(std::move(name)), known_(created), asked_(created), askAgainAtMap_(askAgainAtMap) {}
+
+// A move to where the window already is, or will be once the moves before
+// it are honoured, changes nothing: the server tells nothing of it, nor does
+// openbox (nor the window manager of its own choosing: a new window put
+// where it asked). Such a move is waited for by nobody; the toolkit's place
+// is already the asked one. Any other move waits for its answer.
+void Placement::Asked(TPoint place) {
+    const bool changes = place != Expected();
+    asked_ = place;
+    if (changes) inFlight_.push_back({place, {}});
+    Trace(changes ? "asked" : "asked-unchanged", place);
+}
+
+// Answers come in order, each to the oldest move not yet answered. One at
+// a place other than asked is that move's, changed by the manager: mutter
+// and metacity keep the window on the screen and answer a move past the
+// edge with the edge (pushed into the top edge until y=0, two more Ups
+// answered with 0 each, and the first Down must move the window to 1:
+// taken for kwin's repeat, such an answer once left the move waiting for
+// ever and the keys counting from above the screen).
+void Placement::TakeAnswer(TPoint place) {
+    // kwin 5.27 answers every move twice, the same notification back to
+    // back (20 moves, 40 answers; taken as the next move's answer, the
+    // repeat put the window back one step for each key in flight, and 47
+    // fast Shift+Up from 480 left the ruler at 135; the kwin transcripts).
+    // So a move it answered once waits for that answer again; any other
+    // place means the repeat will not come.
+    while (!inFlight_.empty() && inFlight_.front().answer) {
+        const bool repeat = inFlight_.front().answer == place;
+        inFlight_.pop_front();
+        if (repeat) return;
+    }
+    if (inFlight_.empty()) return;
+    if (answersTwice_)
+        inFlight_.front().answer = place;
+    else
+        inFlight_.pop_front();
+}
+
+bool Placement::Settled() const {
+    return inFlight_.empty() || (inFlight_.size() == 1 && inFlight_.front().answer);
+}
+
+PlacementDecision Placement::Report(TPoint place) {
+    known_ = place;
+    return {place, {}};
+}
+
+// Only the channel that answers the moves is heeded: the server's own
+// notifications while nobody manages the window; once a window manager
+// does, its synthetic ones in root coordinates, which it sends for every
+// move it handles (in a frame the server's are relative to the frame; on
+// the root, where mutter leaves an undecorated window, they come only when
+// the window really moves).
+PlacementDecision Placement::Notified(TPoint place, bool fromManager) {
+    if (fromManager != ManagerAnswers()) {
+        Trace(fromManager ? "manager-ignored" : "server-ignored", place);
+        return {};
+    }
+    PlacementDecision d;
+    known_ = place;
+    if (fromManager && std::exchange(placementPending_, false) && IsOwnPlacement(place)) {
+        // Moves asked meanwhile are answered after it and put the window
+        // where asked; with none, the place is asked once more.
+        if (inFlight_.empty()) {
+            inFlight_.push_back({asked_, {}});
+            d.askAgain = asked_;
+        }
+    } else {
+        TakeAnswer(place);
+        if (Settled()) d.report = place;
+    }
+    Trace(fromManager ? "manager" : "server", place, d);
+    return d;
+}
+
+// i3 puts a new floating window's frame at the asked place and the window
+// 2 and 18 pixels inside it, and honours a move asked after that: the
+// manager's first word since it framed the window, naming another place
+// than any asked, is its own placement, not an answer (the i3 transcripts).
+bool Placement::IsOwnPlacement(TPoint place) const {
+    return place != asked_ && std::none_of(inFlight_.begin(), inFlight_.end(),
+                                           [&](const Move& m) { return m.place == place; });
+}
+
+void Placement::Framed() {
+    inFrame_ = true;
+    if (std::exchange(firstFrame_, false)) placementPending_ = true;
+    Trace("framed");
+}
+
+PlacementDecision Placement::BackOnRoot(TPoint place) {
+    inFrame_ = false;
+    // The manager that put it back is gone and answers nothing more.
+    inFlight_.clear();
+    placementPending_ = false;
+    const PlacementDecision d = Report(place);
+    Trace("root", place, d);
+    return d;
+}
+
+void Placement::Managed(bool managed) {
+    managed_ = managed;
+    Trace(managed ? "managed" : "unmanaged");
+}
+
+void Placement::ManagerStarted(std::string_view name) {
+    managerRunning_ = true;
+    answersTwice_ = name == "KWin";
+    std::string event = "wm ";
+    event += name;
+    Trace(event);
+}
+
+void Placement::ManagerGone() {
+    managerRunning_ = false;
+    answersTwice_ = false;
+    inFlight_.clear();
+    Trace("no-wm");
+}
+
+// Where the server has the window when the map is heard of may already be
+// a later move of the manager's (kwin moves a new window for a pager 3 ms
+// after showing it, and asking again undid that move in 2 of 6 runs under
+// kwin_wayland), and kwin first shows the window in a frame of 1x1 at 0,0;
+// so the server's place only ends the placement when it is the place asked
+// (openbox puts the window there and tells nothing: its transcripts).
+// A box is asked again at once: i3 now and then puts a new box's frame,
+// not its client, where the client was asked to be.
+PlacementDecision Placement::Mapped(std::optional<TPoint> serverPlace) {
+    PlacementDecision d;
+    if (serverPlace && *serverPlace != asked_ && askAgainAtMap_) d.askAgain = asked_;
+    if (serverPlace && (*serverPlace == asked_ || d.askAgain)) placementPending_ = false;
+    Trace("mapped", serverPlace, d);
+    return d;
+}
+
+// Some window managers tell nothing of the end of their move until later;
+// the server knows where the window is.
+PlacementDecision Placement::SystemMoveEnded(std::optional<TPoint> serverPlace) {
+    PlacementDecision d;
+    placementPending_ = false;
+    if (serverPlace && *serverPlace != known_ && Settled()) d = Report(*serverPlace);
+    Trace("move-ended", serverPlace, d);
+    return d;
+}
+
+void Placement::Trace(std::string_view event, std::optional<TPoint> place,
+                      const PlacementDecision& d) const {
+    std::FILE* file = TraceFile();
+    if (file == nullptr) return;
+    std::string line = "placement ";
+    line += name_;
+    line += ": ";
+    line += event;
+    if (place) {
+        line += ' ';
+        Append(line, *place);
+    }
+    if (d.report) {
+        line += " -> report ";
+        Append(line, *d.report);
+    }
+    if (d.askAgain) {
+        line += " -> ask ";
+        Append(line, *d.askAgain);
+    }
+    std::fprintf(file, "%s\n", line.c_str());
+    std::fflush(file);
+}
+
+} // namespace tk
