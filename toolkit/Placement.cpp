@@ -110,10 +110,15 @@ PlacementDecision Placement::Notified(TPoint place, bool fromManager) {
     return d;
 }
 
-// i3 puts a new floating window's frame at the asked place and the window
-// 2 and 18 pixels inside it, and honours a move asked after that: the
-// manager's first word since it framed the window, naming another place
-// than any asked, is its own placement, not an answer (the i3 transcripts).
+// i3 puts a new floating window 2 and 18 pixels off the place asked, frame
+// and all, and honours a move asked after that: its first word since it
+// framed the window, naming another place than any asked, is its own
+// placement, not an answer, and the place is asked again (the i3
+// transcripts). Any other manager's first word elsewhere is a move of its
+// own and stands: the harness moves the ruler under openbox as a pager
+// does, and asking again undid that move (2 of 20 runs of moved-by-wm
+// under xcompmgr, when the server's place at the map, read after the move,
+// decided it; kwin's pager move under kwin_wayland was undone so in 2 of 6).
 bool Placement::IsOwnPlacement(TPoint place) const {
     return place != asked_ && std::none_of(inFlight_.begin(), inFlight_.end(),
                                            [&](const Move& m) { return m.place == place; });
@@ -121,7 +126,7 @@ bool Placement::IsOwnPlacement(TPoint place) const {
 
 void Placement::Framed() {
     inFrame_ = true;
-    if (std::exchange(firstFrame_, false)) placementPending_ = true;
+    if (std::exchange(firstFrame_, false) && placesNewWindows_) placementPending_ = true;
     Trace("framed");
 }
 
@@ -143,6 +148,7 @@ void Placement::Managed(bool managed) {
 void Placement::ManagerStarted(std::string_view name) {
     managerRunning_ = true;
     answersTwice_ = name == "KWin";
+    placesNewWindows_ = name == "i3";
     std::string event = "wm ";
     event += name;
     Trace(event);
@@ -150,23 +156,18 @@ void Placement::ManagerStarted(std::string_view name) {
 
 void Placement::ManagerGone() {
     managerRunning_ = false;
-    answersTwice_ = false;
+    answersTwice_ = placesNewWindows_ = false;
     inFlight_.clear();
     Trace("no-wm");
 }
 
-// Where the server has the window when the map is heard of may already be
-// a later move of the manager's (kwin moves a new window for a pager 3 ms
-// after showing it, and asking again undid that move in 2 of 6 runs under
-// kwin_wayland), and kwin first shows the window in a frame of 1x1 at 0,0;
-// so the server's place only ends the placement when it is the place asked
-// (openbox puts the window there and tells nothing: its transcripts).
-// A box is asked again at once: i3 now and then puts a new box's frame,
-// not its client, where the client was asked to be.
+// A box, which nothing but its manager moves while it shows, is asked again
+// at once when the server has it elsewhere than asked at its map: i3 now
+// and then puts a new box's frame, not its client, where the client was
+// asked to be.
 PlacementDecision Placement::Mapped(std::optional<TPoint> serverPlace) {
     PlacementDecision d;
-    if (serverPlace && *serverPlace != asked_ && askAgainAtMap_) d.askAgain = asked_;
-    if (serverPlace && (*serverPlace == asked_ || d.askAgain)) placementPending_ = false;
+    if (askAgainAtMap_ && serverPlace && *serverPlace != asked_) d.askAgain = asked_;
     Trace("mapped", serverPlace, d);
     return d;
 }

@@ -84,8 +84,10 @@ class Placement {
     bool inFrame_ = false;
     bool managed_ = false;
     bool managerRunning_ = false;
-    // kwin answers every move twice (see ManagerStarted).
+    // kwin answers every move twice; i3 places a new window itself (see
+    // TakeAnswer and IsOwnPlacement).
     bool answersTwice_ = false;
+    bool placesNewWindows_ = false;
     // From the first frame until the manager's first word on the place.
     bool firstFrame_ = true;
     bool placementPending_ = false;

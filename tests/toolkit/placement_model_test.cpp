@@ -159,7 +159,7 @@ const Transcript kTranscripts[] = {
     {"marco", 14, "top-edge-fast", "window 1", {373, 3}},
     // kwin answers every move twice, and shows a new window in a frame of
     // 1x1 at 0,0 first (mapped 0,0), then says where it put it.
-    {"kwin", 2, "pixels", "window 1", {373, 480}},
+    {"kwin", 1, "start-position", "window 1", {373, 480}},
     {"kwin", 4, "keys", "window 1", {372, 472}},
     {"kwin", 11, "info-box-after-wm-move", "box", {662, 244}},
     {"kwin", 12, "keys-stop-at-top", "window 1", {373, 1}},
@@ -185,6 +185,50 @@ INSTANTIATE_TEST_SUITE_P(WindowManagers, Transcripts, ::testing::ValuesIn(kTrans
                                  '_');
                              return name;
                          });
+
+// A manager's first word on a new window, elsewhere than asked: i3's own
+// placement, asked again; any other manager's move (a pager's, right after
+// the map), which stands.
+struct FirstWord {
+    const char* manager;
+    TPoint first;
+    std::optional<TPoint> askedAgain;
+    TPoint end;
+};
+void PrintTo(const FirstWord& row, std::ostream* os) {
+    *os << row.manager;
+}
+
+class FirstWordElsewhere : public ::testing::TestWithParam<FirstWord> {};
+
+TEST_P(FirstWordElsewhere, IsAPlacementOnlyWhereTheManagerPlacesNewWindows) {
+    const FirstWord& row = GetParam();
+    Form form({100, 100});
+    form.placement.ManagerStarted(row.manager);
+    form.Ask({373, 480});
+    form.Take(form.placement.Notified({373, 480}, false));
+    form.placement.Framed();
+    form.placement.Managed(true);
+    form.Take(form.placement.Mapped(row.first));
+    form.Take(form.placement.Notified(row.first, true));
+    if (row.askedAgain) form.Take(form.placement.Notified(*row.askedAgain, true));
+    ASSERT_EQ(form.askedAgain.size(), row.askedAgain ? 1u : 0u);
+    if (row.askedAgain) {
+        EXPECT_EQ(Show(form.askedAgain[0]), Show(*row.askedAgain));
+    }
+    EXPECT_EQ(Show(form.place), Show(row.end));
+}
+
+// clang-format off
+const FirstWord kFirstWords[] = {
+    {"i3", {375, 498}, TPoint{373, 480}, {373, 480}},
+    {"Openbox", {250, 557}, std::nullopt, {250, 557}},
+    {"KWin", {250, 557}, std::nullopt, {250, 557}},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Managers, FirstWordElsewhere, ::testing::ValuesIn(kFirstWords),
+                         [](const auto& info) { return std::string(info.param.manager); });
 
 // --- simulated window managers -----------------------------------------------
 
@@ -510,14 +554,15 @@ const Policy kPolicies[] = {
     {.name = "AnswersTwiceKeepsOnScreen", .wmName = "KWin", .keepsOnScreen = true,
      .answersTwice = true},
     {.name = "SilentWhenUnchanged", .silentWhenUnchanged = true},
-    {.name = "PlacesElsewhereFirst", .placesElsewhere = {2, 18}},
+    {.name = "PlacesElsewhereFirst", .wmName = "i3", .placesElsewhere = {2, 18}},
     {.name = "MovesByItself", .movesByItself = true},
     {.name = "GoesAway", .keepsOnScreen = true, .goesAway = true},
     {.name = "Mixed", .wmName = "KWin", .keepsOnScreen = true, .answersTwice = true,
-     .placesElsewhere = {2, 18}, .movesByItself = true, .goesAway = true},
+     .movesByItself = true, .goesAway = true},
     {.name = "MixedOnTheRoot", .keepsOnScreen = true, .leavesOnRoot = true,
      .movesByItself = true, .goesAway = true},
-    {.name = "MixedSilent", .silentWhenUnchanged = true, .placesElsewhere = {2, 18},
+    {.name = "MixedSilent", .wmName = "i3", .silentWhenUnchanged = true,
+     .placesElsewhere = {2, 18},
      .movesByItself = true, .goesAway = true},
     // Not among them: keeping the window on the screen and telling nothing
     // of a move so turned into none. Nothing would then say where the
