@@ -172,6 +172,16 @@ const Transcript kTranscripts[] = {
     {"xfwm4", 4, "keys", "window 1", {372, 472}},
     {"xfwm4", 6, "drag", "window 1", {545, 410}},
     {"xfwm4", 12, "info-box-after-wm-move", "box", {662, 256}},
+    // Through Xwayland: GNOME's mutter, which answers as on X11, and kwin_wayland, which answers
+    // every move twice as kwin_x11 does.
+    {"gnome-wayland", 6, "keys", "window 1", {372, 472}},
+    {"gnome-wayland", 10, "moved-by-wm", "window 1", {450, 397}},
+    {"gnome-wayland", 12, "keys-stop-at-top", "window 1", {373, 1}},
+    {"gnome-wayland", 13, "keys-stop-at-left", "window 1", {1, 480}},
+    {"kde-wayland", 6, "keys", "window 1", {372, 472}},
+    {"kde-wayland", 10, "moved-by-wm", "window 1", {450, 397}},
+    {"kde-wayland", 11, "info-box-after-wm-move", "box", {662, 244}},
+    {"kde-wayland", 12, "keys-stop-at-top", "window 1", {373, 1}},
 };
 // clang-format on
 
