@@ -85,6 +85,16 @@ void Hints::SendToRoot(Window about, Atom type, std::initializer_list<long> data
                SubstructureRedirectMask | SubstructureNotifyMask, &event);
 }
 
+void Hints::WindowType(Window xid, Atom type) const {
+    XChangeProperty(display_, xid, atoms_._NET_WM_WINDOW_TYPE, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&type), 1);
+}
+
+void Hints::Cardinal(Window xid, Atom property, unsigned long value) const {
+    XChangeProperty(display_, xid, property, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&value), 1);
+}
+
 void Hints::NetWmState(Window xid, bool above, bool modal) const {
     Atom states[2];
     int count = 0;

@@ -43,6 +43,10 @@ class Hints {
                   int gravity = NorthWestGravity) const;
     void Motif(Window xid, unsigned long flags, unsigned long functions,
                unsigned long decorations) const;
+    // _NET_WM_WINDOW_TYPE: what the window is to the window manager.
+    void WindowType(Window xid, Atom type) const;
+    // One 32-bit value (_NET_WM_WINDOW_OPACITY, _NET_WM_USER_TIME).
+    void Cardinal(Window xid, Atom property, unsigned long value) const;
     // _NET_WM_STATE before the window is mapped.
     void NetWmState(Window xid, bool above, bool modal) const;
     // A client message about a window, to the window manager.

@@ -62,8 +62,11 @@ void X11Platform::StopTimer(TimerId timer) {
     timers_.Stop(timer);
 }
 
+// What every window of ours has in common comes first: the times the
+// focus requests carry, and whether the focus may have moved.
 bool X11Platform::Dispatch(XEvent& event) {
-    NoteServerTime(event);
+    NoteTimes(event);
+    if (event.type == FocusIn || event.type == FocusOut) focusMayHaveChanged_ = true;
     if (ownMove_ && DispatchOwnMove(event)) return true;
     if (event.type == MappingNotify) {
         XRefreshKeyboardMapping(&event.xmapping);
@@ -153,10 +156,6 @@ bool X11Platform::DispatchToWindow(X11Window& w, XEvent& event) {
         if (event.xcrossing.mode == NotifyUngrab) return false;
         events_->MouseLeave(w.id);
         return true;
-    case FocusIn:
-    case FocusOut:
-        focusMayHaveChanged_ = true;
-        return false;
     default:
         return false;
     }
@@ -177,7 +176,6 @@ bool X11Platform::DispatchKeyRelease(X11Window& w, XKeyEvent& event) {
 }
 
 bool X11Platform::DispatchKey(X11Window& w, XKeyEvent& event) {
-    NoteUserTime(event.time);
     if (!w.inputEnabled) return false;
     const Word key = KeyOf(event);
     TShiftState shift = ShiftStateFromMask(event.state);
@@ -193,7 +191,6 @@ bool X11Platform::DispatchKey(X11Window& w, XKeyEvent& event) {
 bool X11Platform::DispatchButton(X11Window& w, const XButtonEvent& event) {
     const auto button = MouseButtonFromX(event.button);
     if (!button) return false;
-    NoteUserTime(event.time);
     if (!w.inputEnabled) return false;
     const TPoint pos{event.x, event.y};
     if (event.type == ButtonPress) {
@@ -222,17 +219,17 @@ bool X11Platform::IsCloseRequest(const XClientMessageEvent& event) {
     return protocol == atoms_.WM_DELETE_WINDOW;
 }
 
-void X11Platform::NoteUserTime(Time time) {
-    lastUserTime_ = time;
-}
-
-void X11Platform::NoteServerTime(const XEvent& event) {
+void X11Platform::NoteTimes(const XEvent& event) {
     switch (event.type) {
     case KeyPress:
+        lastUserTime_ = event.xkey.time;
+        [[fallthrough]];
     case KeyRelease:
         lastServerTime_ = event.xkey.time;
         break;
     case ButtonPress:
+        lastUserTime_ = event.xbutton.time;
+        [[fallthrough]];
     case ButtonRelease:
         lastServerTime_ = event.xbutton.time;
         break;

@@ -222,8 +222,7 @@ TSize X11Platform::VirtualScreenSize() const {
 }
 
 void X11Platform::RequestActivation(Window xid) {
-    const auto check = hints_.Cardinals(root_, atoms_._NET_SUPPORTING_WM_CHECK, XA_WINDOW);
-    if (check.empty()) {
+    if (!wmRunning_) {
         // No window manager to ask: take the focus ourselves.
         XSetInputFocus(display_, xid, RevertToParent, CurrentTime);
         return;

@@ -37,6 +37,9 @@
 
 namespace tk::x11 {
 
+// The face of the message box's and the tooltip's text.
+inline const char* const kBoxFont = "sans-serif:pixelsize=12";
+
 inline XRenderColor ToRenderColor(TColor color) {
     return {static_cast<unsigned short>(((color >> 16) & 0xFF) * 0x101),
             static_cast<unsigned short>(((color >> 8) & 0xFF) * 0x101),
@@ -269,8 +272,9 @@ class X11Platform final : public Platform {
     void ReadNumLockMask();
     bool IsOurs(Window xid);
     void CheckActiveChange(bool& reported);
-    void NoteUserTime(Time time);
-    void NoteServerTime(const XEvent& event);
+    // The server's time of the newest event read, and the user's last key
+    // or button press.
+    void NoteTimes(const XEvent& event);
     // The time a request for the focus carries: the user's last input to
     // us, or before any input the server's time of the newest event read.
     Time RequestTime() const;

@@ -82,8 +82,7 @@ WindowId X11Platform::NewWindow(const WindowSpec& request) {
     hints_.Common(w->xid, appTitle_.empty() ? request.Title : appTitle_, iconData_);
     hints_.Position(w->xid, request.Size, at, true);
     hints_.Motif(w->xid, kMotifHintsDecorations, 0, 0);
-    XChangeProperty(display_, w->xid, atoms_._NET_WM_WINDOW_TYPE, XA_ATOM, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(&atoms_._NET_WM_WINDOW_TYPE_NORMAL), 1);
+    hints_.WindowType(w->xid, atoms_._NET_WM_WINDOW_TYPE_NORMAL);
     const WindowId id = w->id;
     windows_[id] = std::move(w);
     return id;
@@ -143,9 +142,7 @@ void X11Platform::ShowOpacity(X11Window& w) {
         XDeleteProperty(display_, w.xid, atoms_._NET_WM_WINDOW_OPACITY);
     } else {
         // A property that a compositor applies and anything else ignores.
-        const unsigned long value = w.opacity * 0x01010101UL;
-        XChangeProperty(display_, w.xid, atoms_._NET_WM_WINDOW_OPACITY, XA_CARDINAL, 32,
-                        PropModeReplace, reinterpret_cast<const unsigned char*>(&value), 1);
+        hints_.Cardinal(w.xid, atoms_._NET_WM_WINDOW_OPACITY, w.opacity * 0x01010101UL);
     }
     // Without a compositor the plane stays opaque through the fade: nothing
     // to send or draw again for each step.
