@@ -10,12 +10,6 @@ namespace tk {
 
 namespace {
 
-void Append(std::string& line, TPoint p) {
-    line += std::to_string(p.x);
-    line += ',';
-    line += std::to_string(p.y);
-}
-
 // Where the trace goes: stderr for 1, else the file named (appended to,
 // so the runs of a whole session land in one transcript); none unset.
 std::FILE* TraceFile() {
@@ -186,23 +180,12 @@ void Placement::Trace(std::string_view event, std::optional<TPoint> place,
                       const PlacementDecision& d) const {
     std::FILE* file = TraceFile();
     if (file == nullptr) return;
-    std::string line = "placement ";
-    line += name_;
-    line += ": ";
-    line += event;
-    if (place) {
-        line += ' ';
-        Append(line, *place);
-    }
-    if (d.report) {
-        line += " -> report ";
-        Append(line, *d.report);
-    }
-    if (d.askAgain) {
-        line += " -> ask ";
-        Append(line, *d.askAgain);
-    }
-    std::fprintf(file, "%s\n", line.c_str());
+    std::fprintf(file, "placement %s: %.*s", name_.c_str(), static_cast<int>(event.size()),
+                 event.data());
+    if (place) std::fprintf(file, " %d,%d", place->x, place->y);
+    if (d.report) std::fprintf(file, " -> report %d,%d", d.report->x, d.report->y);
+    if (d.askAgain) std::fprintf(file, " -> ask %d,%d", d.askAgain->x, d.askAgain->y);
+    std::fputc('\n', file);
     std::fflush(file);
 }
 
