@@ -30,15 +30,21 @@ Placement::Placement(std::string name, TPoint created, bool askAgainAtMap)
     : name_(std::move(name)), known_(created), asked_(created), askAgainAtMap_(askAgainAtMap) {}
 
 // A move to where the window already is, or will be once the moves before
-// it are honoured, changes nothing: the server tells nothing of it, nor does
-// openbox (nor the window manager of its own choosing: a new window put
-// where it asked). Such a move is waited for by nobody; the toolkit's place
-// is already the asked one. Any other move waits for its answer.
-void Placement::Asked(TPoint place) {
+// it are honoured, changes nothing, and the server tells nothing of it (nor,
+// now and then, openbox): such a move is waited for by nobody. With nothing
+// else in flight it is answered at once with the place the window keeps:
+// past the farthest place X can hold, the window stops there, and the keys
+// that went further are not owed on the way back.
+PlacementDecision Placement::Asked(TPoint place) {
     const bool changes = place != Expected();
     asked_ = place;
-    if (changes) inFlight_.push_back({place, {}});
-    Trace(changes ? "asked" : "asked-unchanged", place);
+    PlacementDecision d;
+    if (changes)
+        inFlight_.push_back({place, {}});
+    else if (inFlight_.empty())
+        d = Report(known_);
+    Trace(changes ? "asked" : "asked-unchanged", place, d);
+    return d;
 }
 
 // Answers come in order, each to the oldest move not yet answered. One at

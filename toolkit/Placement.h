@@ -32,7 +32,7 @@ class Placement {
 
     // --- what the backend hears -------------------------------------------
     // A move asked of the system (the toolkit's, or our own drag's).
-    void Asked(TPoint place);
+    PlacementDecision Asked(TPoint place);
     // A notification of the window's place: the server's own, or one a
     // window manager sent (synthetic).
     PlacementDecision Notified(TPoint place, bool fromManager);

@@ -36,7 +36,7 @@ struct Form {
     void Ask(TPoint p) {
         if (p == place) return;
         place = p;
-        placement.Asked(p);
+        Take(placement.Asked(p));
     }
     void Take(const PlacementDecision& d) {
         if (d.askAgain) askedAgain.push_back(*d.askAgain);
@@ -239,6 +239,19 @@ const FirstWord kFirstWords[] = {
 
 INSTANTIATE_TEST_SUITE_P(Managers, FirstWordElsewhere, ::testing::ValuesIn(kFirstWords),
                          [](const auto& info) { return std::string(info.param.manager); });
+
+// Past the farthest place X holds (32767) the window stops; a key asking
+// further changes nothing the system would tell of, and the form takes the
+// place the window keeps, so the keys past it are not owed on the way back.
+TEST(PlacementAtTheEndOfXsRange, AMoveThatChangesNothingIsAnsweredAtOnce) {
+    Form form({32757, 100});
+    form.Ask({32767, 100});
+    form.Take(form.placement.Notified({32767, 100}, false));
+    // The toolkit asks for 32777; the backend can only ask for 32767.
+    form.place = {32777, 100};
+    form.Take(form.placement.Asked({32767, 100}));
+    EXPECT_EQ(Show(form.place), "32767,100");
+}
 
 // --- simulated window managers -----------------------------------------------
 

@@ -441,7 +441,9 @@ void HeadlessPlatform::MoveWindowTo(WindowId window, TPoint topLeft) {
         throw std::runtime_error("The window could not be moved");
     }
     d_.Record(Call(Op::MoveWindowTo, window).At(topLeft));
-    d_.Get(window).placement.Asked(topLeft);
+    const PlacementDecision decision = d_.Get(window).placement.Asked(topLeft);
+    if (d_.events_ != nullptr && decision.report)
+        d_.events_->WindowPlaced(window, *decision.report);
     d_.Place(window, d_.Placement(d_.Get(window), topLeft));
 }
 

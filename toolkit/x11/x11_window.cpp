@@ -23,8 +23,9 @@ constexpr long kRulerEventMask = KeyPressMask | KeyReleaseMask | ButtonPressMask
 
 // X holds a window's position in 16 signed bits; a position past them
 // would wrap round to the far side of the screen. The window stops at the
-// farthest place X can hold, off every screen, while the form's position
-// goes on counting, so the same keys bring it back.
+// farthest place X can hold, off every screen, and the form is told it is
+// there (the move changes nothing: Placement::Asked), so the keys that went
+// further are not owed on the way back.
 constexpr int kMinCoordinate = -32768;
 constexpr int kMaxCoordinate = 32767;
 
@@ -247,9 +248,10 @@ void X11Platform::MoveWindowTo(WindowId window, TPoint topLeft) {
     if (w == nullptr) return;
     const TPoint root = WithinXRange(ToRoot(topLeft));
     if (!w->mapped) hints_.Position(w->xid, w->size, root, true);
-    w->placement.Asked(root);
+    const PlacementDecision decision = w->placement.Asked(root);
     XMoveWindow(display_, w->xid, root.x, root.y);
     XFlush(display_);
+    Apply(*w, decision);
 }
 
 void X11Platform::ShowAndActivate(WindowId window) {
