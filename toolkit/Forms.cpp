@@ -149,31 +149,27 @@ void TForm::SetTop(int top) {
 }
 
 // The system has the last word on where the window is. A move asked of it
-// counts as the window's place until the system has answered every move
-// asked before, so keys pressed in quick succession add up; then the place
-// the system confirmed is the window's, whatever it chose (a window manager
-// keeping the window on the screen, say). A place the system reports with
-// nothing asked of it (its own placement, a drag) is taken at once.
+// is the window's place at once, so keys pressed faster than the system
+// answers add up; the backend reports the place the system confirms once
+// it has answered every move asked (or a place it chose by itself: its
+// placement, keeping the window on the screen, a drag), and that is the
+// window's, whatever the system chose.
 void TForm::MoveTo(TPoint topLeft) {
     if (topLeft.x == bounds_.left && topLeft.y == bounds_.top) return;
     const TRect before = bounds_;
     bounds_.left = topLeft.x;
     bounds_.top = topLeft.y;
     if (!HandleAllocated()) return;
-    // Counted first: a system that answers at once does so inside the call.
-    ++unansweredMoves_;
     try {
         Host->GetPlatform().MoveWindowTo(handle_, topLeft);
     } catch (...) {
         // The record follows only a move that happened.
-        --unansweredMoves_;
         bounds_ = before;
         throw;
     }
 }
 
 void TForm::Placed(TPoint topLeft) {
-    if (unansweredMoves_ > 0 && --unansweredMoves_ > 0) return;
     bounds_.left = topLeft.x;
     bounds_.top = topLeft.y;
 }

@@ -239,8 +239,6 @@ class TForm : public TComponent {
     TRect bounds_;
     std::uint8_t alphaBlendValue_ = 255;
     WindowId handle_ = WindowId::None;
-    // Moves asked of the system that it has not answered yet.
-    int unansweredMoves_ = 0;
     bool visible_ = false;
     bool enabled_ = true;
     std::vector<TControl*> controls_;

@@ -93,8 +93,9 @@ class Platform {
     virtual void SetOpacity(WindowId window, std::uint8_t opacity) = 0;
     virtual void SetTopmost(WindowId window, bool topmost) = 0;
     virtual TSize VirtualScreenSize() const = 0;
-    // Without resizing, restacking or activating. The system answers with
-    // PlatformEvents::WindowPlaced, at once or later, with the place it chose.
+    // Without resizing, restacking or activating. The place the system
+    // chose is reported with PlatformEvents::WindowPlaced, at once or later,
+    // once every move asked has been answered.
     virtual void MoveWindowTo(WindowId window, TPoint topLeft) = 0;
     virtual void ShowAndActivate(WindowId window) = 0;
     virtual void HideWindow(WindowId window) = 0;

@@ -22,10 +22,11 @@ class PlatformEvents {
     // The system's close command on the window (or on the taskbar entry,
     // reported for the main window).
     virtual void CloseRequest(WindowId window) = 0;
-    // Where the system says the window's top-left corner is: every place it
-    // confirms, whether it answers a MoveWindowTo (one report per request,
-    // in order) or is of the system's own choosing (placement, keeping the
-    // window on the screen, the window manager's move, the system drag).
+    // Where the system says the window's top-left corner is, once it has
+    // answered every move asked of it (as the window's Placement tells), or
+    // a place of its own choosing (placement, keeping the window on the
+    // screen, the window manager's move, the system drag). The form takes
+    // it as the window's place.
     virtual void WindowPlaced(WindowId window, TPoint topLeft) = 0;
     // The box's outer size changed after it was shown (its frame became
     // known); the toolkit places it again.

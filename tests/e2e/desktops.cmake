@@ -79,8 +79,8 @@ ulmek_e2e_desktop(openbox-picom WM openbox COMPOSITOR picom
 # reading at alpha 255 before the program's first picture, 4 of 29 runs,
 # is gone since the window starts clear under a compositor.)
 ulmek_e2e_desktop(mutter COMPOSITING DESKTOP_BACKDROPS
-  CASES start-position exit-label keys-stop-at-top keys-stop-at-left moved-by-wm
-        info-box-after-wm-move see-through)
+  CASES start-position exit-label keys-stop-at-top keys-stop-at-left top-edge-paced
+        top-edge-fast moved-by-wm info-box-after-wm-move see-through)
 # (6 runs of 6 passed, 2.3 to 2.7 s each, load average 3.2 to 3.6.)
 # i3 puts a new floating window's frame where the program asked and the
 # ruler 2 pixels right of and 18 below it; the program asks once more and
@@ -115,14 +115,15 @@ ulmek_e2e_desktop(xfwm4 COMPOSITING
 # the old one away first (drag). 22 runs of 22 passed, 5.6 to 7.5 s each
 # (load average 7.5 to 10).
 ulmek_e2e_desktop(marco COMPOSITING
-  CASES ${ULMEK_USER_CASES} window-alpha see-through moved-by-wm info-box-after-wm-move)
+  CASES ${ULMEK_USER_CASES} window-alpha see-through moved-by-wm info-box-after-wm-move
+        top-edge-paced top-edge-fast)
 # metacity, its compositing off (x11_session.sh says why); it keeps windows
 # on the screen as mutter does. It restacks an override-redirect backdrop
 # above the ruler when it restacks its own windows: the backdrops are
 # desktop windows here.
 ulmek_e2e_desktop(metacity DESKTOP_BACKDROPS
   CASES ${ULMEK_USER_CASES} moved-by-wm info-box-after-wm-move
-        keys-stop-at-top keys-stop-at-left)
+        keys-stop-at-top keys-stop-at-left top-edge-paced top-edge-fast)
 # KDE's kwin_x11 compositing with OpenGL 2 through Mesa's software
 # renderer; it keeps windows on the screen too, and draws an override-
 # redirect window above the managed ones whatever their stacking: the

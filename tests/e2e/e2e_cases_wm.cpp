@@ -103,6 +103,72 @@ void StopsAtLeft(Desktop* screen, const Options& options) {
     StopsAtEdge(screen, options, false);
 }
 
+// The window manager's answers to the ruler's moves from here on, counted
+// until count have come, the last of them at at: the ruler has heard them
+// all before anything the harness sends after this returns.
+void WaitAnswers(RulerRun& run, int count, Point at, const std::string& after) {
+    auto& events = run.screen.Events();
+    int answers = 0;
+    Point last{};
+    try {
+        run.screen.WaitUntil(
+            [&] {
+                for (auto e = events.begin(); e != events.end();) {
+                    const bool ours =
+                        e->type == ConfigureNotify && e->xconfigure.window == run.window;
+                    if (ours && e->xconfigure.send_event) {
+                        ++answers;
+                        last = {e->xconfigure.x, e->xconfigure.y};
+                    }
+                    e = ours ? events.erase(e) : std::next(e);
+                }
+                return answers >= count && last == at;
+            },
+            Ms(5000), "");
+    } catch (const Failure&) {
+        throw Failure(std::to_string(answers) + " answers of " + std::to_string(count) + " after " +
+                      after + ", the last at " + Show(last) + "; the ruler is at " +
+                      Show(run.Pos()));
+    }
+}
+
+// Pushed into the top edge at a person's pace (each key after the window
+// manager's answer to the one before): plain Up until the ruler stops at
+// exactly y=0, Up twice more, each answered with the edge, then Down three
+// times, each moving it one pixel from where it stands. (Landing exactly on
+// the edge once made the next answer look like a repeat of the one before,
+// and the first two Downs did nothing.)
+void TopEdgePaced(Desktop* screen, const Options& options) {
+    RulerRun run(*screen, options);
+    WaitStarted(run, options);
+    const int x = run.Pos().x;
+    MoveByKeys(run, {x, 3});
+    for (int y = 2; y >= 0; --y)
+        MoveAndExpect(run, {}, XK_Up, {x, y}, "Up to " + std::to_string(y));
+    for (int press = 1; press <= 2; ++press)
+        MoveAndExpect(run, {}, XK_Up, {x, 0}, "Up " + std::to_string(press) + " at the top edge");
+    for (int y = 1; y <= 3; ++y)
+        MoveAndExpect(run, {}, XK_Down, {x, y},
+                      "Down " + std::to_string(y) + " after pushing into the top edge");
+}
+
+// Pushed into the top edge fast: from the start (y=480), 52 Shift+Up
+// without waiting, the 48th landing exactly on 0; once the window manager
+// has answered all 52, three fast Downs leave the edge by three pixels.
+void TopEdgeFast(Desktop* screen, const Options& options) {
+    RulerRun run(*screen, options);
+    WaitStarted(run, options);
+    const Point start = run.Pos();
+    Expect(start.y == 480, "the ruler starts at " + Show(start) + ", not at y=480");
+    ForgetAnswers(run);
+    for (int press = 0; press < 52; ++press)
+        run.screen.Chord({XK_Shift_L}, XK_Up);
+    WaitAnswers(run, 52, {start.x, 0}, "52 fast Shift+Up from y=480");
+    for (int press = 0; press < 3; ++press)
+        run.screen.Chord({}, XK_Down);
+    run.WaitPos({start.x, 3}, "three fast Downs after 52 fast Shift+Up");
+}
+
 // A window manager that puts a new window elsewhere than asked but honours
 // a later move (i3, floating) has the ruler start where the program asked
 // (--expect-start), and the keys go on from there. The wait is on the
@@ -161,6 +227,8 @@ CaseTable WithWindowManagerCases(const CaseTable& cases) {
     all.insert({
         {"keys-stop-at-top", {StopsAtTop}},
         {"keys-stop-at-left", {StopsAtLeft}},
+        {"top-edge-paced", {TopEdgePaced}},
+        {"top-edge-fast", {TopEdgeFast}},
         {"start-where-asked", {StartsWhereAsked}},
         {"moved-by-wm", {MovedByWindowManager}},
         {"info-box-after-wm-move", {InfoBoxAfterWindowManagerMove}},

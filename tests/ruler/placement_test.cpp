@@ -2,6 +2,12 @@
 // from where it says the window is.
 #include "ruler/ruler_fixture.h"
 
+#include "toolkit/Geometry.h"
+
+#include <ostream>
+#include <random>
+#include <string>
+
 using namespace tk;
 
 namespace {
@@ -118,5 +124,85 @@ TEST_F(PlacementTest, TooltipsHideOnAKeyOrAButtonBeingReleased) {
         EXPECT_EQ(MainForm->Tick->Left(), 66);
     });
 }
+
+// A window system that answers late or at once, keeps the window on the
+// screen or not, and moves it by itself now and then, under random bursts
+// of arrow keys: once the answers are in, Left/Top are where the window
+// truly is, one more arrow moves it exactly one step from there, and the
+// info box is centred on that place.
+struct SystemPolicy {
+    const char* name;
+    bool keepOnScreen = false;
+    bool answersLate = false;
+    bool movesByItself = false;
+};
+void PrintTo(const SystemPolicy& policy, std::ostream* os) {
+    *os << policy.name;
+}
+
+class RandomKeysOnTheDesktop : public RulerTest,
+                               public ::testing::WithParamInterface<SystemPolicy> {};
+
+TEST_P(RandomKeysOnTheDesktop, SettleWhereTheWindowIsAndGoOnFromThere) {
+    const SystemPolicy& policy = GetParam();
+    for (unsigned seed = 1; seed <= 10; ++seed) {
+        RunRuler([&] {
+            std::mt19937 rng(seed);
+            std::uniform_int_distribution<int> percent(0, 99);
+            desktop.keepOnScreen = policy.keepOnScreen;
+            constexpr Word kArrows[] = {VK_LEFT, VK_RIGHT, VK_UP, VK_DOWN};
+            for (int burst = 0; burst < 6; ++burst) {
+                desktop.holdPlacements = policy.answersLate;
+                // Most keys of a burst go one way, far enough for an edge.
+                const Word toward = kArrows[burst % 4];
+                for (int key = percent(rng); key > 0; --key) {
+                    const Word arrow = percent(rng) < 80 ? toward : kArrows[percent(rng) % 4];
+                    PressKey(arrow, percent(rng) < 80 ? ssShift : 0);
+                    if (policy.movesByItself && percent(rng) < 3)
+                        desktop.MoveBySystem(RulerWindow().id,
+                                             {percent(rng) * 13, percent(rng) * 10});
+                    // Some of the answers in flight come in between keys.
+                    if (policy.answersLate && percent(rng) < 10) {
+                        desktop.ReleasePlacements();
+                        desktop.holdPlacements = true;
+                    }
+                }
+                desktop.ReleasePlacements();
+                const TRect truly = RulerWindow().rect;
+                ASSERT_EQ(MainForm->Left(), truly.left) << "seed " << seed;
+                ASSERT_EQ(MainForm->Top(), truly.top) << "seed " << seed;
+                // Away from the nearer edge, so that nothing stops the step.
+                const bool up = truly.top > 500;
+                PressKey(up ? VK_UP : VK_DOWN);
+                EXPECT_EQ(RulerWindow().rect.top, truly.top + (up ? -1 : 1)) << "seed " << seed;
+                EXPECT_EQ(MainForm->Top(), RulerWindow().rect.top) << "seed " << seed;
+            }
+            TPoint box;
+            Then([&] {
+                ASSERT_NE(desktop.OpenDialog(), nullptr);
+                box = desktop.OpenDialog()->position;
+                desktop.DialogKey(VK_ESCAPE);
+            });
+            const TRect truly = RulerWindow().rect;
+            ClickClient({60, 20});
+            EXPECT_EQ(box, CenterBox({260, 155}, truly, {1920, 1080})) << "seed " << seed;
+        });
+        if (HasFatalFailure()) return;
+    }
+}
+
+// clang-format off
+const SystemPolicy kSystemPolicies[] = {
+    {.name = "AnswersAtOnce"},
+    {.name = "AnswersLate", .answersLate = true},
+    {.name = "KeepsOnScreen", .keepOnScreen = true},
+    {.name = "KeepsOnScreenAnswersLate", .keepOnScreen = true, .answersLate = true},
+    {.name = "MovesByItselfAnswersLate", .keepOnScreen = true, .answersLate = true,
+     .movesByItself = true},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Systems, RandomKeysOnTheDesktop, ::testing::ValuesIn(kSystemPolicies),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -170,8 +170,11 @@ void Desktop::Flush() {
     while (!holdPlacements && !placements_.empty()) {
         const auto [id, topLeft] = placements_.front();
         placements_.pop_front();
-        if (events_ != nullptr && FindWindow(id) != nullptr)
-            events_->WindowPlaced(id, ToPrimary(topLeft));
+        Window* w = FindWindow(id);
+        if (w == nullptr) continue;
+        const PlacementDecision decision = w->placement.Notified(topLeft, false);
+        if (events_ != nullptr && decision.report)
+            events_->WindowPlaced(id, ToPrimary(*decision.report));
     }
     for (auto& window : windows_) {
         if (window->foreign || window->dirty.Empty() || events_ == nullptr) continue;
@@ -409,6 +412,7 @@ WindowId HeadlessPlatform::NewWindow(const WindowSpec& request) {
     window->title = request.Title;
     const TPoint at = d_.FromPrimary(request.Position);
     window->rect = {at.x, at.y, request.Size.cx, request.Size.cy};
+    window->placement = Placement("window", at);
     window->pixels = {
         request.Size.cx, request.Size.cy,
         std::vector<TColor>(static_cast<std::size_t>(request.Size.cx) * request.Size.cy, 0)};
@@ -459,7 +463,11 @@ void HeadlessPlatform::MoveWindowTo(WindowId window, TPoint topLeft) {
         throw std::runtime_error("The window could not be moved");
     }
     d_.Record(Call(Op::MoveWindowTo, window).At(topLeft));
-    d_.Place(window, d_.Placement(d_.Get(window), d_.FromPrimary(topLeft)));
+    const TPoint at = d_.FromPrimary(topLeft);
+    const PlacementDecision decision = d_.Get(window).placement.Asked(at);
+    if (d_.events_ != nullptr && decision.report)
+        d_.events_->WindowPlaced(window, d_.ToPrimary(*decision.report));
+    d_.Place(window, d_.Placement(d_.Get(window), at));
 }
 
 void HeadlessPlatform::ShowAndActivate(WindowId window) {

@@ -7,6 +7,7 @@
 // from its own corner, not from the primary monitor's.
 #pragma once
 
+#include "../Placement.h"
 #include "../Platform.h"
 #include "../PlatformEvents.h"
 
@@ -27,6 +28,8 @@ struct Window {
     std::string title;
     // Where the window system has the window, in the system's coordinates.
     TRect rect;
+    // What the program is told of it: the same rule as on a real system.
+    Placement placement{"window", {}};
     bool visible = false;
     bool enabled = true;
     bool topmost = false;

@@ -14,8 +14,6 @@ namespace {
 // The message box's look, after the common desktop message box: the
 // message font, a face-coloured body, the icon left of the text and one
 // button centred below it.
-const char* const kMessageFont = "sans-serif:pixelsize=12";
-constexpr TColor kFace = 0xF0F0F0;
 constexpr TColor kText = 0x000000;
 constexpr TColor kButtonFace = 0xE1E1E1;
 constexpr TColor kButtonPressed = 0xCCE4F7;
@@ -42,7 +40,7 @@ std::vector<std::string> SplitLines(const std::string& text) {
 
 X11Dialog::X11Dialog(X11Platform& p, const DialogSpec& s)
     : platform(p), request(s), lines(SplitLines(s.Text)),
-      font(p.Fonts().Get(std::string(kMessageFont))) {
+      font(p.Fonts().Get(std::string(kBoxFont))) {
     Layout();
 }
 
@@ -84,8 +82,7 @@ void X11Dialog::Create(Window owner) {
     draw = XftDrawCreate(display, back, platform.DefaultVis(), platform.DefaultCmap());
     platform.Hint().Common(xid, request.Caption, platform.IconData());
     if (owner != 0) XSetTransientForHint(display, xid, owner);
-    XChangeProperty(display, xid, atoms._NET_WM_WINDOW_TYPE, XA_ATOM, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(&atoms._NET_WM_WINDOW_TYPE_DIALOG), 1);
+    platform.Hint().WindowType(xid, atoms._NET_WM_WINDOW_TYPE_DIALOG);
     platform.Hint().Position(xid, client, {0, 0}, true);
     // A message box is moved and closed, never minimised or maximised.
     platform.Hint().Motif(xid, kMotifHintsFunctions, kMotifFunctionMove | kMotifFunctionClose, 0);
@@ -114,26 +111,21 @@ void X11Dialog::Place(TPoint outer) {
     // for goes (i3 puts the client, not the frame, there); the client's
     // own place they all keep.
     const TPoint at{outer.x + frame.left, outer.y + frame.top};
-    asked = at;
+    placement.Asked(at);
     platform.Hint().Position(xid, client, at, true, StaticGravity);
     XMoveWindow(platform.Dpy(), xid, at.x, at.y);
 }
 
-void X11Dialog::PlaceAgainIfElsewhere() {
-    Display* display = platform.Dpy();
-    Window child = 0;
-    int x = 0, y = 0;
-    if (!XTranslateCoordinates(display, xid, DefaultRootWindow(display), 0, 0, &x, &y, &child))
-        return;
-    if (TPoint{x, y} == asked) return;
-    XMoveWindow(display, xid, asked.x, asked.y);
-    XFlush(display);
+void X11Dialog::Apply(const PlacementDecision& decision) {
+    if (!decision.askAgain) return;
+    XMoveWindow(platform.Dpy(), xid, decision.askAgain->x, decision.askAgain->y);
+    XFlush(platform.Dpy());
 }
 
 void X11Dialog::Paint() {
     Display* display = platform.Dpy();
     GC gc = platform.Gc();
-    XSetForeground(display, gc, platform.Pixel(kFace));
+    XSetForeground(display, gc, platform.Pixel(clBtnFace));
     XFillRectangle(display, back, gc, 0, 0, static_cast<unsigned>(client.cx),
                    static_cast<unsigned>(client.cy));
     const TBitmap& icon = request.Kind == mtError ? ErrorIcon() : InformationIcon();
@@ -196,6 +188,7 @@ DialogId X11Platform::NewDialog(const DialogSpec& request) {
             break;
         }
     dialog->Create(owner);
+    TellManager(dialog->placement);
     // The box's size is its outer size, frame included, as the placement
     // rule measures it. The window manager tells the frame when it gets
     // round to it; the box is placed again if that is after it shows.
@@ -236,11 +229,8 @@ ModalOutcome X11Platform::RunDialog(DialogId dialog, TPoint topLeft) {
     // frame told since comes as a change and places the box again.
     d.Place(ToRoot(topLeft));
     hints_.NetWmState(d.xid, false, true);
-    if (lastUserTime_ != CurrentTime) {
-        const unsigned long time = lastUserTime_;
-        XChangeProperty(display_, d.xid, atoms_._NET_WM_USER_TIME, XA_CARDINAL, 32, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(&time), 1);
-    }
+    if (lastUserTime_ != CurrentTime)
+        hints_.Cardinal(d.xid, atoms_._NET_WM_USER_TIME, lastUserTime_);
     X11Dialog* outer = runningDialog_;
     runningDialog_ = &d;
     XMapRaised(display_, d.xid);
@@ -272,12 +262,11 @@ bool X11Platform::DispatchToDialog(X11Dialog& d, XEvent& event) {
         if (event.xexpose.count == 0) d.Present();
         return false;
     case MapNotify:
-        d.PlaceAgainIfElsewhere();
+        d.Apply(d.placement.Mapped(ServerPlace(d.xid)));
         d.Present();
         ActivateDialogWindow(d);
         return false;
     case KeyPress: {
-        NoteUserTime(event.xkey.time);
         const KeySym key = XLookupKeysym(&event.xkey, 0);
         // OK is the default button (Enter), the cancel button (Esc) and the
         // focused one (Space).
@@ -286,7 +275,6 @@ bool X11Platform::DispatchToDialog(X11Dialog& d, XEvent& event) {
         return true;
     }
     case ButtonPress:
-        NoteUserTime(event.xbutton.time);
         if (event.xbutton.button != Button1) return false;
         d.pressed = d.pointerInButton = d.button.Contains({event.xbutton.x, event.xbutton.y});
         d.PaintButton();
@@ -314,15 +302,23 @@ bool X11Platform::DispatchToDialog(X11Dialog& d, XEvent& event) {
         if (!IsCloseRequest(event.xclient)) return false;
         d.result = mrCancel;
         return true;
+    case ConfigureNotify:
+        d.Apply(d.placement.Notified({event.xconfigure.x, event.xconfigure.y},
+                                     event.xconfigure.send_event != 0));
+        return false;
+    case ReparentNotify:
+        if (event.xreparent.parent != root_)
+            d.placement.Framed();
+        else
+            d.placement.BackOnRoot({event.xreparent.x, event.xreparent.y});
+        return false;
     case PropertyNotify:
+        if (event.xproperty.atom == atoms_.WM_STATE)
+            d.placement.Managed(event.xproperty.state == PropertyNewValue);
         if (event.xproperty.atom != atoms_._NET_FRAME_EXTENTS || !d.ReadFrameExtents())
             return false;
         events_->DialogResized(d.id);
         return true;
-    case FocusIn:
-    case FocusOut:
-        focusMayHaveChanged_ = true;
-        return false;
     default:
         return false;
     }

@@ -30,10 +30,9 @@ struct X11Dialog {
     // Puts the box's frame's corner at outer (root coordinates), by the
     // frame as known now.
     void Place(TPoint outer);
-    // Once shown: where the window manager put the box elsewhere than
-    // asked, asks once more, as for the ruler (i3 now and then puts a new
-    // box's frame, not its client, where the client was asked to be).
-    void PlaceAgainIfElsewhere();
+    // Acts on what the box's placement decided: only asking again; the
+    // toolkit places the box by the ruler and keeps no place of its own.
+    void Apply(const PlacementDecision& decision);
     void Paint();
     void PaintButton();
     void Present();
@@ -49,8 +48,8 @@ struct X11Dialog {
     TSize client;
     TRect button;
     FrameExtents frame;
-    // The client's own corner last asked for, in root coordinates.
-    TPoint asked;
+    // Where the client's own corner is, in root coordinates.
+    Placement placement{"box", {}, true};
     Window xid = 0;
     Pixmap back = 0;
     XftDraw* draw = nullptr;

@@ -85,6 +85,16 @@ void Hints::SendToRoot(Window about, Atom type, std::initializer_list<long> data
                SubstructureRedirectMask | SubstructureNotifyMask, &event);
 }
 
+void Hints::WindowType(Window xid, Atom type) const {
+    XChangeProperty(display_, xid, atoms_._NET_WM_WINDOW_TYPE, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&type), 1);
+}
+
+void Hints::Cardinal(Window xid, Atom property, unsigned long value) const {
+    XChangeProperty(display_, xid, property, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&value), 1);
+}
+
 void Hints::NetWmState(Window xid, bool above, bool modal) const {
     Atom states[2];
     int count = 0;
@@ -108,6 +118,20 @@ std::vector<unsigned long> Hints::Cardinals(Window xid, Atom property, Atom type
     }
     if (data != nullptr) XFree(data);
     return values;
+}
+
+std::string Hints::Text(Window xid, Atom property) const {
+    Atom actualType = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string text;
+    if (XGetWindowProperty(display_, xid, property, 0, 256, False, atoms_.UTF8_STRING, &actualType,
+                           &format, &count, &after, &data) == Success &&
+        data != nullptr && format == 8)
+        text.assign(reinterpret_cast<const char*>(data), count);
+    if (data != nullptr) XFree(data);
+    return text;
 }
 
 } // namespace tk::x11

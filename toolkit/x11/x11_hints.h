@@ -8,6 +8,7 @@
 #include <X11/Xlib.h>
 
 #include <initializer_list>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -42,12 +43,18 @@ class Hints {
                   int gravity = NorthWestGravity) const;
     void Motif(Window xid, unsigned long flags, unsigned long functions,
                unsigned long decorations) const;
+    // _NET_WM_WINDOW_TYPE: what the window is to the window manager.
+    void WindowType(Window xid, Atom type) const;
+    // One 32-bit value (_NET_WM_WINDOW_OPACITY, _NET_WM_USER_TIME).
+    void Cardinal(Window xid, Atom property, unsigned long value) const;
     // _NET_WM_STATE before the window is mapped.
     void NetWmState(Window xid, bool above, bool modal) const;
     // A client message about a window, to the window manager.
     void SendToRoot(Window about, Atom type, std::initializer_list<long> data) const;
     // A property of 32-bit values; empty when it is not there.
     std::vector<unsigned long> Cardinals(Window xid, Atom property, Atom type) const;
+    // A UTF-8 text property; empty when it is not there.
+    std::string Text(Window xid, Atom property) const;
 
   private:
     Display* display_;

@@ -8,8 +8,8 @@ namespace tk::x11 {
 namespace {
 
 constexpr int kSize = 32;
-constexpr int kSamples = 4;              // per axis, for smooth edges
-constexpr TColor kBackground = 0xF0F0F0; // the box's face colour
+constexpr int kSamples = 4;               // per axis, for smooth edges
+constexpr TColor kBackground = clBtnFace; // the box's face colour
 constexpr TColor kInfoBlue = 0x1C62B9;
 constexpr TColor kErrorRed = 0xD3342B;
 constexpr TColor kWhite = 0xFFFFFF;

@@ -16,7 +16,6 @@ bool X11Platform::RunOnce(bool block) {
     for (;;) {
         bool happened = false;
         PaintDirtyWindows(happened);
-        ReportUnchangedPlaces(happened);
         happened |= DispatchPendingEvents();
         happened |= FireDueTimers();
         CheckActiveChange(happened);
@@ -63,8 +62,11 @@ void X11Platform::StopTimer(TimerId timer) {
     timers_.Stop(timer);
 }
 
+// What every window of ours has in common comes first: the times the
+// focus requests carry, and whether the focus may have moved.
 bool X11Platform::Dispatch(XEvent& event) {
-    NoteServerTime(event);
+    NoteTimes(event);
+    if (event.type == FocusIn || event.type == FocusOut) focusMayHaveChanged_ = true;
     if (ownMove_ && DispatchOwnMove(event)) return true;
     if (event.type == MappingNotify) {
         XRefreshKeyboardMapping(&event.xmapping);
@@ -101,7 +103,7 @@ bool X11Platform::DispatchToWindow(X11Window& w, XEvent& event) {
     }
     case MapNotify:
         w.viewable = true;
-        PlacedAtMap(w);
+        Apply(w, w.placement.Mapped(ServerPlace(w.xid)));
         CopyToScreen(w, {0, 0, w.size.cx, w.size.cy});
         KeepPicturesOnExpose(w);
         if (w.activateOnMap) RequestActivation(w.xid);
@@ -115,7 +117,7 @@ bool X11Platform::DispatchToWindow(X11Window& w, XEvent& event) {
         return DispatchConfigure(w, event.xconfigure);
     case PropertyNotify:
         if (event.xproperty.atom == atoms_.WM_STATE)
-            w.managed = event.xproperty.state == PropertyNewValue;
+            w.placement.Managed(event.xproperty.state == PropertyNewValue);
         return false;
     case ReparentNotify:
         return DispatchReparent(w, event.xreparent);
@@ -154,10 +156,6 @@ bool X11Platform::DispatchToWindow(X11Window& w, XEvent& event) {
         if (event.xcrossing.mode == NotifyUngrab) return false;
         events_->MouseLeave(w.id);
         return true;
-    case FocusIn:
-    case FocusOut:
-        focusMayHaveChanged_ = true;
-        return false;
     default:
         return false;
     }
@@ -178,7 +176,6 @@ bool X11Platform::DispatchKeyRelease(X11Window& w, XKeyEvent& event) {
 }
 
 bool X11Platform::DispatchKey(X11Window& w, XKeyEvent& event) {
-    NoteUserTime(event.time);
     if (!w.inputEnabled) return false;
     const Word key = KeyOf(event);
     TShiftState shift = ShiftStateFromMask(event.state);
@@ -194,7 +191,6 @@ bool X11Platform::DispatchKey(X11Window& w, XKeyEvent& event) {
 bool X11Platform::DispatchButton(X11Window& w, const XButtonEvent& event) {
     const auto button = MouseButtonFromX(event.button);
     if (!button) return false;
-    NoteUserTime(event.time);
     if (!w.inputEnabled) return false;
     const TPoint pos{event.x, event.y};
     if (event.type == ButtonPress) {
@@ -223,17 +219,17 @@ bool X11Platform::IsCloseRequest(const XClientMessageEvent& event) {
     return protocol == atoms_.WM_DELETE_WINDOW;
 }
 
-void X11Platform::NoteUserTime(Time time) {
-    lastUserTime_ = time;
-}
-
-void X11Platform::NoteServerTime(const XEvent& event) {
+void X11Platform::NoteTimes(const XEvent& event) {
     switch (event.type) {
     case KeyPress:
+        lastUserTime_ = event.xkey.time;
+        [[fallthrough]];
     case KeyRelease:
         lastServerTime_ = event.xkey.time;
         break;
     case ButtonPress:
+        lastUserTime_ = event.xbutton.time;
+        [[fallthrough]];
     case ButtonRelease:
         lastServerTime_ = event.xbutton.time;
         break;

@@ -114,6 +114,12 @@ void X11Platform::ReadWindowManager() {
     // A window manager that is running names a child window of its own here.
     const auto check = hints_.Cardinals(root_, atoms_._NET_SUPPORTING_WM_CHECK, XA_WINDOW);
     wmRunning_ = !check.empty();
+    // Its name says which habits it has (Placement::ManagerStarted).
+    wmName_ = wmRunning_ ? hints_.Text(static_cast<Window>(check[0]), atoms_._NET_WM_NAME) : "";
+    for (const auto& [id, w] : windows_)
+        TellManager(w->placement);
+    for (const auto& [id, d] : dialogs_)
+        TellManager(d->placement);
     moveResizeSupported_ = wmRunning_ && WindowManagerSupports(atoms_._NET_WM_MOVERESIZE);
 }
 
@@ -216,8 +222,7 @@ TSize X11Platform::VirtualScreenSize() const {
 }
 
 void X11Platform::RequestActivation(Window xid) {
-    const auto check = hints_.Cardinals(root_, atoms_._NET_SUPPORTING_WM_CHECK, XA_WINDOW);
-    if (check.empty()) {
+    if (!wmRunning_) {
         // No window manager to ask: take the focus ourselves.
         XSetInputFocus(display_, xid, RevertToParent, CurrentTime);
         return;

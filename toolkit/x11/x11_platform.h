@@ -15,6 +15,7 @@
 // Private to toolkit/x11: the one header here that includes Xlib.
 #pragma once
 
+#include "../Placement.h"
 #include "../Platform.h"
 #include "../PlatformEvents.h"
 #include "x11_hints.h"
@@ -26,7 +27,6 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/Xrender.h>
 
-#include <deque>
 #include <future>
 #include <map>
 #include <memory>
@@ -36,6 +36,9 @@
 #include <vector>
 
 namespace tk::x11 {
+
+// The face of the message box's and the tooltip's text.
+inline const char* const kBoxFont = "sans-serif:pixelsize=12";
 
 inline XRenderColor ToRenderColor(TColor color) {
     return {static_cast<unsigned short>(((color >> 16) & 0xFF) * 0x101),
@@ -95,10 +98,9 @@ struct X11Window {
     Pixmap back = 0;
     XftDraw* draw = nullptr;
     TSize size;
-    // Root coordinates of the top-left corner as last known.
-    TPoint rootPos;
-    // Where the window was last asked to go, by the toolkit or our own move.
-    TPoint askedRoot;
+    // Where the window is, from what the server and the window manager
+    // tell, in root coordinates.
+    Placement placement{"window", {}};
     std::optional<TRect> dirty;
     bool mapped = false;
     bool viewable = false;
@@ -106,26 +108,6 @@ struct X11Window {
     bool topmost = false;
     bool inputEnabled = true;
     Cursor cursor = 0;
-    // Whether a window manager's frame holds it: then the window manager
-    // tells where it is (synthetic notifications in root coordinates), and
-    // the server's own notifications are relative to the frame.
-    bool inFrame = false;
-    // Whether a window manager has taken it on (WM_STATE): one that leaves
-    // it on the root (mutter, for an undecorated window) answers each move
-    // with a synthetic notification too, also a move it turns into none,
-    // which the server would not tell of.
-    bool managed = false;
-    // Until a frame first holds it, and from then until the window
-    // manager's first notification: one that put it elsewhere than asked is
-    // asked once more then (AskPlaceAgain).
-    bool firstFramePending = true;
-    bool placementPending = false;
-    // The toolkit's moves the window manager has not answered yet, oldest
-    // first, and the last answer when it gave exactly the place asked:
-    // kwin 5.27 answers every request twice, and the repeat must not count
-    // as the answer to the move asked after it (DispatchConfigure).
-    std::deque<TPoint> movesInFlight;
-    std::optional<TPoint> lastGranted;
     // In a 32-bit ARGB window the screen gets the back pixmap's colours
     // times an alpha plane (A8): the key's pixels 0, the others the opacity
     // while a compositor blends by it, else 255 (the server shows an ARGB
@@ -211,6 +193,11 @@ class X11Platform final : public Platform {
     // Server-side copy of a picture, uploaded on first use.
     Pixmap BitmapPixmap(const TBitmap& bitmap);
     unsigned long Pixel(TColor color) const;
+    // Where the server has a window's top-left corner now, in root
+    // coordinates (one round trip).
+    std::optional<TPoint> ServerPlace(Window xid) const;
+    // Tells a placement which window manager runs, if any.
+    void TellManager(Placement& placement) const;
 
   private:
     // --- set-up (x11_platform.cpp) --------------------------------------
@@ -231,7 +218,7 @@ class X11Platform final : public Platform {
     void CopyToScreen(X11Window& w, TRect rect);
     // --- the window's alpha (x11_window.cpp) ----------------------------
     // A 32-bit window with its pictures, when the server has an ARGB visual.
-    Window CreateArgbWindow(X11Window& w, XSetWindowAttributes& attributes,
+    Window CreateArgbWindow(X11Window& w, TPoint at, XSetWindowAttributes& attributes,
                             unsigned long valueMask);
     void DestroyArgbParts(X11Window& w);
     // From the first picture on, the window has no background to clear.
@@ -255,26 +242,14 @@ class X11Platform final : public Platform {
     }
     void RunOwnMoveLoop(X11Window& w, TPoint pointerRoot);
     bool DispatchOwnMove(XEvent& event);
-    // Reports a place the system confirms for the window.
-    void ReportPlace(X11Window& w, TPoint root);
-    void AskPlaceAgain(X11Window& w, TPoint placed);
-    void PlacedAtMap(X11Window& w);
+    // Acts on what the window's placement decided: asks again, reports.
+    bool Apply(X11Window& w, const PlacementDecision& decision);
     bool DispatchConfigure(X11Window& w, const XConfigureEvent& event);
-    // Whether the window manager, not the server, answers the window's moves.
-    bool WindowManagerAnswers(const X11Window& w) const {
-        return w.inFrame || (w.managed && wmRunning_);
-    }
     bool DispatchReparent(X11Window& w, const XReparentEvent& event);
     // The user acts again, so a move by the window manager has ended: take
     // the window's place from the server once, before the input is handled
     // (some window managers tell nothing until later).
     void EndSystemMove(X11Window& w);
-    // Where the server has the window's top-left corner now, in root
-    // coordinates (one round trip).
-    std::optional<TPoint> ServerPlace(const X11Window& w);
-    // Answers that the system gives by staying put: a move to where the
-    // window already is makes the server send nothing.
-    void ReportUnchangedPlaces(bool& reported);
     TPoint ToRoot(TPoint p) const { return {p.x + primaryOrigin_.x, p.y + primaryOrigin_.y}; }
     TPoint FromRoot(TPoint p) const { return {p.x - primaryOrigin_.x, p.y - primaryOrigin_.y}; }
 
@@ -297,8 +272,9 @@ class X11Platform final : public Platform {
     void ReadNumLockMask();
     bool IsOurs(Window xid);
     void CheckActiveChange(bool& reported);
-    void NoteUserTime(Time time);
-    void NoteServerTime(const XEvent& event);
+    // The server's time of the newest event read, and the user's last key
+    // or button press.
+    void NoteTimes(const XEvent& event);
     // The time a request for the focus carries: the user's last input to
     // us, or before any input the server's time of the newest event read.
     Time RequestTime() const;
@@ -330,6 +306,8 @@ class X11Platform final : public Platform {
     bool compositing_ = false;
     bool moveResizeSupported_ = false;
     bool wmRunning_ = false;
+    // The running window manager's name for itself (_NET_WM_NAME).
+    std::string wmName_;
     TPoint primaryOrigin_;
     std::string appTitle_;
     std::vector<unsigned long> iconData_;
@@ -342,7 +320,6 @@ class X11Platform final : public Platform {
     // The window handed to the window manager's move, until the user acts
     // on it again.
     std::optional<WindowId> systemMove_;
-    std::vector<std::pair<WindowId, TPoint>> unchangedPlaces_;
     unsigned int numLockMask_ = 0;
     TimerQueue timers_;
     ClickTracker clicks_;

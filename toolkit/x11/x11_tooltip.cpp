@@ -13,13 +13,12 @@ constexpr TColor kTooltipBackground = 0xFFFFE1;
 constexpr TColor kTooltipText = 0x000000;
 constexpr int kPaddingX = 4;
 constexpr int kPaddingY = 2;
-const char* const kTooltipFont = "sans-serif:pixelsize=12";
 
 } // namespace
 
 void X11Platform::ShowTooltip(std::string_view text, TPoint screenPos) {
     tooltipText_ = text;
-    XftFont* font = fonts_->Get(std::string(kTooltipFont));
+    XftFont* font = fonts_->Get(std::string(kBoxFont));
     const TSize extent = fonts_->Extent(font, text);
     const int width = extent.cx + 2 * kPaddingX, height = extent.cy + 2 * kPaddingY;
     TPoint at = ToRoot(screenPos);
@@ -37,9 +36,7 @@ void X11Platform::ShowTooltip(std::string_view text, TPoint screenPos) {
             static_cast<unsigned>(height), 1, CopyFromParent, InputOutput, CopyFromParent,
             CWOverrideRedirect | CWSaveUnder | CWBackPixel | CWBorderPixel | CWEventMask,
             &attributes);
-        XChangeProperty(
-            display_, tooltip_, atoms_._NET_WM_WINDOW_TYPE, XA_ATOM, 32, PropModeReplace,
-            reinterpret_cast<const unsigned char*>(&atoms_._NET_WM_WINDOW_TYPE_TOOLTIP), 1);
+        hints_.WindowType(tooltip_, atoms_._NET_WM_WINDOW_TYPE_TOOLTIP);
         tooltipDraw_ = XftDrawCreate(display_, tooltip_, DefaultVis(), DefaultCmap());
     } else {
         XMoveResizeWindow(display_, tooltip_, at.x, at.y, static_cast<unsigned>(width),
@@ -51,7 +48,7 @@ void X11Platform::ShowTooltip(std::string_view text, TPoint screenPos) {
 }
 
 void X11Platform::PaintTooltip() {
-    XftFont* font = fonts_->Get(std::string(kTooltipFont));
+    XftFont* font = fonts_->Get(std::string(kBoxFont));
     fonts_->Draw(tooltipDraw_, font, kTooltipText, {kPaddingX, kPaddingY}, tooltipText_);
     XFlush(display_);
 }

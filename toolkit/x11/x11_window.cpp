@@ -9,6 +9,7 @@
 #include <X11/extensions/shape.h>
 
 #include <algorithm>
+#include <string>
 #include <utility>
 
 namespace tk::x11 {
@@ -22,8 +23,9 @@ constexpr long kRulerEventMask = KeyPressMask | KeyReleaseMask | ButtonPressMask
 
 // X holds a window's position in 16 signed bits; a position past them
 // would wrap round to the far side of the screen. The window stops at the
-// farthest place X can hold, off every screen, while the form's position
-// goes on counting, so the same keys bring it back.
+// farthest place X can hold, off every screen, and the form is told it is
+// there (the move changes nothing: Placement::Asked), so the keys that went
+// further are not owed on the way back.
 constexpr int kMinCoordinate = -32768;
 constexpr int kMaxCoordinate = 32767;
 
@@ -54,7 +56,9 @@ WindowId X11Platform::NewWindow(const WindowSpec& request) {
     auto w = std::make_unique<X11Window>();
     w->id = static_cast<WindowId>(nextWindowId_++);
     w->size = request.Size;
-    w->rootPos = w->askedRoot = ToRoot(request.Position);
+    const TPoint at = ToRoot(request.Position);
+    w->placement = Placement("window " + std::to_string(nextWindowId_ - 1), at);
+    TellManager(w->placement);
     XSetWindowAttributes attributes{};
     // No background: every pixel comes from the back pixmap, so nothing
     // flashes in the server's colour before the first paint.
@@ -66,10 +70,9 @@ WindowId X11Platform::NewWindow(const WindowSpec& request) {
         request.Size.cx, request.Size.cy,
         std::vector<bool>(static_cast<std::size_t>(request.Size.cx) * request.Size.cy, true)};
     if (argbVisual_ != nullptr)
-        w->xid = CreateArgbWindow(*w, attributes, kValueMask);
+        w->xid = CreateArgbWindow(*w, at, attributes, kValueMask);
     else
-        w->xid = XCreateWindow(display_, root_, w->rootPos.x, w->rootPos.y,
-                               static_cast<unsigned>(request.Size.cx),
+        w->xid = XCreateWindow(display_, root_, at.x, at.y, static_cast<unsigned>(request.Size.cx),
                                static_cast<unsigned>(request.Size.cy), 0, CopyFromParent,
                                InputOutput, CopyFromParent, kValueMask, &attributes);
     w->back = XCreatePixmap(display_, w->xid, static_cast<unsigned>(request.Size.cx),
@@ -78,10 +81,9 @@ WindowId X11Platform::NewWindow(const WindowSpec& request) {
     w->dirty = TRect{0, 0, request.Size.cx, request.Size.cy};
 
     hints_.Common(w->xid, appTitle_.empty() ? request.Title : appTitle_, iconData_);
-    hints_.Position(w->xid, request.Size, w->rootPos, true);
+    hints_.Position(w->xid, request.Size, at, true);
     hints_.Motif(w->xid, kMotifHintsDecorations, 0, 0);
-    XChangeProperty(display_, w->xid, atoms_._NET_WM_WINDOW_TYPE, XA_ATOM, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(&atoms_._NET_WM_WINDOW_TYPE_NORMAL), 1);
+    hints_.WindowType(w->xid, atoms_._NET_WM_WINDOW_TYPE_NORMAL);
     const WindowId id = w->id;
     windows_[id] = std::move(w);
     return id;
@@ -141,9 +143,7 @@ void X11Platform::ShowOpacity(X11Window& w) {
         XDeleteProperty(display_, w.xid, atoms_._NET_WM_WINDOW_OPACITY);
     } else {
         // A property that a compositor applies and anything else ignores.
-        const unsigned long value = w.opacity * 0x01010101UL;
-        XChangeProperty(display_, w.xid, atoms_._NET_WM_WINDOW_OPACITY, XA_CARDINAL, 32,
-                        PropModeReplace, reinterpret_cast<const unsigned char*>(&value), 1);
+        hints_.Cardinal(w.xid, atoms_._NET_WM_WINDOW_OPACITY, w.opacity * 0x01010101UL);
     }
     // Without a compositor the plane stays opaque through the fade: nothing
     // to send or draw again for each step.
@@ -154,7 +154,7 @@ void X11Platform::ShowOpacity(X11Window& w) {
     XFlush(display_);
 }
 
-Window X11Platform::CreateArgbWindow(X11Window& w, XSetWindowAttributes& attributes,
+Window X11Platform::CreateArgbWindow(X11Window& w, TPoint at, XSetWindowAttributes& attributes,
                                      unsigned long valueMask) {
     // A window of another visual than its parent's needs its own colormap
     // and border pixel, or the server refuses it.
@@ -172,8 +172,8 @@ Window X11Platform::CreateArgbWindow(X11Window& w, XSetWindowAttributes& attribu
     }
     const auto width = static_cast<unsigned>(w.size.cx), height = static_cast<unsigned>(w.size.cy);
     const Window xid =
-        XCreateWindow(display_, root_, w.rootPos.x, w.rootPos.y, width, height, 0, 32, InputOutput,
-                      argbVisual_, valueMask | CWColormap | CWBorderPixel, &attributes);
+        XCreateWindow(display_, root_, at.x, at.y, width, height, 0, 32, InputOutput, argbVisual_,
+                      valueMask | CWColormap | CWBorderPixel, &attributes);
     // The toolkit's painting stays in the screen's depth (the back pixmap,
     // the pictures, Xft's text); Render turns it into the window's ARGB on
     // the way to the screen, times the alpha plane.
@@ -247,21 +247,11 @@ void X11Platform::MoveWindowTo(WindowId window, TPoint topLeft) {
     X11Window* w = Find(window);
     if (w == nullptr) return;
     const TPoint root = WithinXRange(ToRoot(topLeft));
-    if (root == w->askedRoot && !WindowManagerAnswers(*w)) {
-        // Past X's range: the window is already as far as it can go, and
-        // the server answers a move that changes nothing with silence.
-        unchangedPlaces_.emplace_back(w->id, root);
-        return;
-    }
-    w->rootPos = w->askedRoot = root;
     if (!w->mapped) hints_.Position(w->xid, w->size, root, true);
-    // Answered by a ConfigureNotify: the server's, or the window manager's.
-    if (WindowManagerAnswers(*w)) w->movesInFlight.push_back(root);
-    // The manager's next notification answers this move, whatever its
-    // placement was.
-    w->placementPending = false;
+    const PlacementDecision decision = w->placement.Asked(root);
     XMoveWindow(display_, w->xid, root.x, root.y);
     XFlush(display_);
+    Apply(*w, decision);
 }
 
 void X11Platform::ShowAndActivate(WindowId window) {
@@ -269,7 +259,7 @@ void X11Platform::ShowAndActivate(WindowId window) {
     if (w == nullptr) return;
     if (!w->mapped) {
         hints_.NetWmState(w->xid, w->topmost, false);
-        hints_.Position(w->xid, w->size, w->rootPos, true);
+        hints_.Position(w->xid, w->size, w->placement.Expected(), true);
         w->mapped = true;
         w->activateOnMap = true;
         XMapRaised(display_, w->xid);
@@ -357,7 +347,8 @@ void X11Platform::RunOwnMoveLoop(X11Window& w, TPoint pointerRoot) {
         XGrabPointer(display_, w.xid, False, ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
                      GrabModeAsync, None, cursors_[crSizeAll], CurrentTime);
     if (grab != GrabSuccess) return;
-    ownMove_ = OwnMove{w.id, {pointerRoot.x - w.rootPos.x, pointerRoot.y - w.rootPos.y}};
+    const TPoint at = w.placement.Expected();
+    ownMove_ = OwnMove{w.id, {pointerRoot.x - at.x, pointerRoot.y - at.y}};
     // Timers and paints go on while the window follows the pointer.
     while (ownMove_)
         RunOnce(true);
@@ -381,107 +372,54 @@ bool X11Platform::DispatchOwnMove(XEvent& event) {
     }
     const TPoint root{event.xmotion.x_root - ownMove_->grabOffset.x,
                       event.xmotion.y_root - ownMove_->grabOffset.y};
-    if (root == w->rootPos) return true;
-    // Not a request of the toolkit's: the system moves the window, and the
-    // server's notification of it tells the toolkit.
-    w->rootPos = w->askedRoot = root;
+    if (root == w->placement.Expected()) return true;
+    // Not a request of the toolkit's: the system moves the window, and its
+    // answer tells the toolkit.
+    w->placement.Asked(root);
     XMoveWindow(display_, w->xid, root.x, root.y);
     return true;
 }
 
-void X11Platform::ReportPlace(X11Window& w, TPoint root) {
-    w.rootPos = root;
-    events_->WindowPlaced(w.id, FromRoot(root));
-}
-
-// One notification answers each move: the server's own while nobody manages
-// the window; once a window manager does, the manager's synthetic one in
-// root coordinates, which it sends for every request, also one it refuses
-// or changes (in a frame the server's are relative to the frame; on the
-// root they come only when the window really moves).
-//
-// kwin 5.27 answers each request twice, the same notification back to back
-// (20 requests, 40 answers). Keys pressed in quick succession have several
-// moves in flight, and the repeat, counted as the answer to the next move,
-// put the window back one step: the keys after it went on from there (47
-// Shift+Up from 480 left the ruler at 135). So a notification that repeats
-// an answer which gave exactly the place asked is taken as that answer once
-// more, not as the next; an answer that changed the place asked is not
-// passed over when it comes again (mutter keeps a window at the edge for
-// each move past it).
-bool X11Platform::DispatchConfigure(X11Window& w, const XConfigureEvent& event) {
-    const bool synthetic = event.send_event != 0;
-    if (synthetic != WindowManagerAnswers(w)) return false;
-    const TPoint place{event.x, event.y};
-    if (synthetic && std::exchange(w.placementPending, false)) AskPlaceAgain(w, place);
-    if (synthetic && std::exchange(w.lastGranted, std::nullopt) == place) return true;
-    if (synthetic && !w.movesInFlight.empty()) {
-        if (w.movesInFlight.front() == place) w.lastGranted = place;
-        w.movesInFlight.pop_front();
+bool X11Platform::Apply(X11Window& w, const PlacementDecision& decision) {
+    if (decision.askAgain) {
+        XMoveWindow(display_, w.xid, decision.askAgain->x, decision.askAgain->y);
+        XFlush(display_);
     }
-    ReportPlace(w, place);
+    if (!decision.report) return false;
+    events_->WindowPlaced(w.id, FromRoot(*decision.report));
     return true;
 }
 
-// A window manager may put a new window elsewhere than asked (i3 puts a
-// floating window's frame at the asked place, the window inside it) and
-// still honour a later move. So when the window is first shown in a frame
-// somewhere else, and the window manager's first notification since it
-// took the window into the frame says so too, the place asked is asked for
-// once more. The window manager's answer to that is, as far as the toolkit
-// counts, a place the system chose; it is where the window ends.
-// Both: where the server has the window when the program hears of the map
-// may already be a later move of the manager's (kwin moved the ruler 3 ms
-// after showing it, for a pager, and that move was undone in 2 of 6 runs
-// under kwin_wayland), and kwin, which tells the place it gave after the
-// map, first shows the window in a frame of 1x1 at 0,0; openbox tells
-// nothing when the window is where it asked.
-void X11Platform::PlacedAtMap(X11Window& w) {
-    if (!w.placementPending) return;
-    const auto now = ServerPlace(w);
-    if (now && *now == w.askedRoot) w.placementPending = false;
+void X11Platform::TellManager(Placement& placement) const {
+    if (wmRunning_)
+        placement.ManagerStarted(wmName_);
+    else
+        placement.ManagerGone();
 }
 
-void X11Platform::AskPlaceAgain(X11Window& w, TPoint placed) {
-    if (placed == w.askedRoot) return;
-    XMoveWindow(display_, w.xid, w.askedRoot.x, w.askedRoot.y);
-    XFlush(display_);
+bool X11Platform::DispatchConfigure(X11Window& w, const XConfigureEvent& event) {
+    return Apply(w, w.placement.Notified({event.x, event.y}, event.send_event != 0));
 }
 
 bool X11Platform::DispatchReparent(X11Window& w, const XReparentEvent& event) {
-    w.inFrame = event.parent != root_;
-    if (w.inFrame) {
-        if (std::exchange(w.firstFramePending, false)) w.placementPending = true;
+    if (event.parent != root_) {
+        w.placement.Framed();
         return false;
     }
-    // Back on the root (its window manager has gone): where it was put. The
-    // manager that is gone answers nothing more.
-    w.movesInFlight.clear();
-    w.lastGranted.reset();
-    ReportPlace(w, {event.x, event.y});
-    return true;
+    return Apply(w, w.placement.BackOnRoot({event.x, event.y}));
 }
 
 void X11Platform::EndSystemMove(X11Window& w) {
     if (systemMove_ != w.id) return;
     systemMove_.reset();
-    const auto now = ServerPlace(w);
-    if (now && *now != w.rootPos) ReportPlace(w, *now);
+    Apply(w, w.placement.SystemMoveEnded(ServerPlace(w.xid)));
 }
 
-std::optional<TPoint> X11Platform::ServerPlace(const X11Window& w) {
+std::optional<TPoint> X11Platform::ServerPlace(Window xid) const {
     Window child = 0;
     int x = 0, y = 0;
-    if (!XTranslateCoordinates(display_, w.xid, root_, 0, 0, &x, &y, &child)) return std::nullopt;
+    if (!XTranslateCoordinates(display_, xid, root_, 0, 0, &x, &y, &child)) return std::nullopt;
     return TPoint{x, y};
-}
-
-void X11Platform::ReportUnchangedPlaces(bool& reported) {
-    for (const auto& [id, root] : std::exchange(unchangedPlaces_, {}))
-        if (Find(id) != nullptr) {
-            events_->WindowPlaced(id, FromRoot(root));
-            reported = true;
-        }
 }
 
 void X11Platform::PaintDirtyWindows(bool& reported) {
