@@ -880,11 +880,13 @@ void KeyRepeat(Client& client, const Options& options) {
     Run run(client, options);
     const Point start = run.place;
     client.Hold(KEY_RIGHT);
+    int seen = start.x;
     WaitScreen(
         client,
         [&](const Picture& s) {
             const auto box = RulerBox(s, client.PointerAt());
-            return box && box->first.x >= start.x + 5;
+            if (box) seen = box->first.x;
+            return box && seen >= start.x + 5;
         },
         "five repeats of a held Right");
     client.Release(KEY_RIGHT);
@@ -903,8 +905,11 @@ void KeyRepeat(Client& client, const Options& options) {
             return still;
         },
         "the ruler to stop after the release");
-    Expect(stopped.y == start.y && stopped.x > start.x + 5,
-           "the held Right moved the ruler from " + Str(start) + " to " + Str(stopped));
+    // Repeats the screen had not shown yet at the release may still land;
+    // one that went on after it would have kept the wait above from ending.
+    Expect(stopped.y == start.y && stopped.x >= seen,
+           "the held Right, released with the ruler seen at x=" + std::to_string(seen) +
+               ", moved it from " + Str(start) + " to " + Str(stopped));
 }
 
 // Dragged by the readout with the left button: the window follows the

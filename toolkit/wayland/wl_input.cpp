@@ -200,9 +200,7 @@ void WaylandPlatform::DragTo(WlWindow& w) {
                        drag_->start.y + static_cast<int>(std::lround(drag_->dy))};
     if (place == w.place) return;
     // The compositor's answer to each step is a place the system chose.
-    w.place = place;
-    w.movesInFlight.push_back(place);
-    ApplyPlace(w);
+    AskPlace(w, place);
 }
 
 void WaylandPlatform::EndDrag() {

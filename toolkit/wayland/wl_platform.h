@@ -17,6 +17,7 @@
 // Private to toolkit/wayland: the one header here that includes Wayland's.
 #pragma once
 
+#include "../Placement.h"
 #include "../Platform.h"
 #include "../PlatformEvents.h"
 #include "../x11/x11_input.h"
@@ -100,6 +101,9 @@ struct WlWindow {
     // Moves the compositor has not confirmed yet, oldest first: each is
     // answered when a sync sent after its commit comes back.
     std::deque<TPoint> movesInFlight;
+    // What those answers make of the window's place (the toolkit's one
+    // model of it): a place is reported once every move asked is answered.
+    Placement answers{"window", {}};
     // Places the compositor took without an answer to give (the window was
     // not shown): reported at the next turn of the loop.
     std::vector<TPoint> placesToReport;
@@ -243,6 +247,10 @@ class WaylandPlatform final : public Platform {
     void SetInputRegion(WlWindow& w);
     // Puts the window where it is asked: margins, then a new picture at
     // the new offset, in one commit; the compositor's answer is a sync.
+    // A move of ours (the toolkit's or the drag's), and the compositor's
+    // answer to one, through the placement model.
+    void AskPlace(WlWindow& w, TPoint place);
+    void AnswerPlace(WlWindow& w, TPoint place);
     void ApplyPlace(WlWindow& w);
     void PaintDirtyWindows(bool& reported);
     void ReportTakenPlaces(bool& reported);

@@ -195,6 +195,7 @@ WindowId WaylandPlatform::NewWindow(const WindowSpec& request) {
     w->id = static_cast<WindowId>(nextWindowId_++);
     w->size = request.Size;
     w->place = request.Position;
+    w->answers = Placement("window", request.Position);
     w->picture = {request.Size.cx, request.Size.cy,
                   std::vector<TColor>(static_cast<std::size_t>(request.Size.cx) * request.Size.cy)};
     w->mask = {
@@ -238,11 +239,23 @@ void WaylandPlatform::MoveWindowTo(WindowId window, TPoint topLeft) {
     w->place = topLeft;
     if (!w->shown) {
         // Nothing to ask the compositor yet: the place is where it will show.
+        w->answers = Placement("window", topLeft);
         w->placesToReport.push_back(topLeft);
         return;
     }
-    w->movesInFlight.push_back(topLeft);
-    ApplyPlace(*w);
+    AskPlace(*w, topLeft);
+}
+
+void WaylandPlatform::AskPlace(WlWindow& w, TPoint place) {
+    w.place = place;
+    if (const auto answered = w.answers.Asked(place).report) w.placesToReport.push_back(*answered);
+    w.movesInFlight.push_back(place);
+    ApplyPlace(w);
+}
+
+void WaylandPlatform::AnswerPlace(WlWindow& w, TPoint place) {
+    if (const auto settled = w.answers.Notified(place, false).report)
+        w.placesToReport.push_back(*settled);
 }
 
 void WaylandPlatform::ApplyPlace(WlWindow& w) {
@@ -284,7 +297,9 @@ void WaylandPlatform::OnSyncDone(WindowId window) {
     if (w == nullptr || w->movesInFlight.empty()) return;
     const TPoint place = w->movesInFlight.front();
     w->movesInFlight.pop_front();
-    events_->WindowPlaced(w->id, place);
+    AnswerPlace(*w, place);
+    for (TPoint settled : std::exchange(w->placesToReport, {}))
+        events_->WindowPlaced(w->id, settled);
 }
 
 void WaylandPlatform::ShowAndActivate(WindowId window) {
@@ -317,9 +332,8 @@ void WaylandPlatform::HideWindow(WindowId window) {
     if (keyboardSurface_ == w->surface.surface) keyboardSurface_ = nullptr;
     DestroyLayer(w->surface);
     // Moves asked of the surface that is gone are answered as they stand.
-    for (TPoint place : w->movesInFlight)
-        w->placesToReport.push_back(place);
-    w->movesInFlight.clear();
+    for (TPoint place : std::exchange(w->movesInFlight, {}))
+        AnswerPlace(*w, place);
 }
 
 void WaylandPlatform::ActivateWindow(WindowId window) {
