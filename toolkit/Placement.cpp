@@ -149,9 +149,7 @@ void Placement::ManagerStarted(std::string_view name) {
     managerRunning_ = true;
     answersTwice_ = name == "KWin";
     placesNewWindows_ = name == "i3";
-    std::string event = "wm ";
-    event += name;
-    Trace(event);
+    Trace("wm " + std::string(name));
 }
 
 void Placement::ManagerGone() {
