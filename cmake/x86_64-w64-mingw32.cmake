@@ -27,12 +27,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # Lets CTest run the Windows test programs on Linux: add_test() prefixes
 # every target-built executable with this. The prefix lives in the build
-# tree so that a test run never touches a user's own ~/.wine; the empty
-# overrides stop Wine from offering to install its .NET and HTML engines.
+# tree so that a test run never touches a user's own ~/.wine; wine-run.sh
+# makes it once before the first program runs in it.
 find_program(ULMEK_WINE NAMES wine wine64)
 if(ULMEK_WINE)
   set(ULMEK_WINEPREFIX "${CMAKE_BINARY_DIR}/wine-prefix" CACHE PATH "Wine prefix for the tests")
-  set(CMAKE_CROSSCOMPILING_EMULATOR
-      env "WINEPREFIX=${ULMEK_WINEPREFIX}" WINEDEBUG=-all "WINEDLLOVERRIDES=mscoree,mshtml="
-      "${ULMEK_WINE}")
+  set(CMAKE_CROSSCOMPILING_EMULATOR sh "${CMAKE_CURRENT_LIST_DIR}/wine-run.sh" "${ULMEK_WINE}"
+      "${ULMEK_WINEPREFIX}")
 endif()
