@@ -23,35 +23,22 @@ XftFont* OpenFont(Display* display, int screen, const TFont& font, double pixelS
 
 // fontconfig reads its whole configuration (dozens of XML files) and its
 // caches before the first match; that is most of what a start costs beyond
-// the X calls, and the first label's size waits for it. So it is loaded on
-// a thread that touches nothing but fontconfig, from the moment the process
-// starts: beside the dynamic initialisation, the connection to the server,
-// the window description and the pictures. Without a thread to be had, the
-// first font loads it as before.
-std::shared_future<void> StartLoadingConfiguration() {
+// the X calls, so it is done beside them, on a thread that touches nothing
+// but fontconfig, while the window description and the pictures are read.
+// Without a thread to be had, the first font loads it as before.
+std::future<void> LoadConfiguration() {
     const auto load = [] { FcInit(); };
     try {
-        return std::async(std::launch::async, load).share();
+        return std::async(std::launch::async, load);
     } catch (const std::system_error&) {
-        return std::async(std::launch::deferred, load).share();
+        return std::async(std::launch::deferred, load);
     }
 }
-
-const std::shared_future<void>& Configuration() {
-    static const std::shared_future<void> loading = StartLoadingConfiguration();
-    return loading;
-}
-
-// This file's static initialisation runs before main: started there, the
-// load has the display's connection and the backend's set-up to overlap
-// too, not only the description.
-[[maybe_unused]] const bool kConfigurationStarted = (Configuration(), true);
 
 } // namespace
 
 FontCache::FontCache(Display* display, int screen)
-    : display_(display), screen_(screen),
-      configuration_(std::async(std::launch::deferred, [] { Configuration().wait(); })) {}
+    : display_(display), screen_(screen), configuration_(LoadConfiguration()) {}
 
 FontCache::~FontCache() {
     WaitForConfiguration();
