@@ -9,33 +9,14 @@
 
 namespace tk::wl {
 
+using namespace box_look;
+
 namespace {
 
-// The same look as the X11 box: the message font, a face-coloured body,
-// the icon left of the text and one button centred below it.
+// The same look as the X11 box (MessageBoxLayout.h), in the message font
+// on a face-coloured body.
 const FaceRequest kMessageFont{"sans-serif", 12, false};
 constexpr TColor kFace = 0xF0F0F0;
-constexpr TColor kText = 0x000000;
-constexpr TColor kButtonFace = 0xE1E1E1;
-constexpr TColor kButtonPressed = 0xCCE4F7;
-constexpr TColor kButtonBorder = 0xADADAD;
-constexpr TColor kDefaultBorder = 0x0078D7;
-constexpr int kMargin = 12;
-constexpr int kIconSize = 32;
-constexpr int kButtonWidth = 80;
-constexpr int kButtonHeight = 26;
-constexpr int kMinWidth = 180;
-
-std::vector<std::string> SplitLines(const std::string& text) {
-    std::vector<std::string> lines(1);
-    for (char c : text) {
-        if (c == '\n')
-            lines.emplace_back();
-        else if (c != '\r')
-            lines.back() += c;
-    }
-    return lines;
-}
 
 void FillRect(TBitmap& picture, TRect r, TColor color) {
     r = r.Intersect({0, 0, picture.Width, picture.Height});
@@ -58,10 +39,11 @@ const zwlr_layer_surface_v1_keyboard_interactivity kBoxKeyboard =
 } // namespace
 
 WlDialog::WlDialog(Fonts& fonts, const DialogSpec& s)
-    : request(s), lines(SplitLines(s.Text)), font(&fonts.Get(kMessageFont)) {
+    : request(s), lines(SplitMessageLines(s.Text)), font(&fonts.Get(kMessageFont)) {
     Layout(fonts);
-    picture = {client.cx, client.cy,
-               std::vector<TColor>(static_cast<std::size_t>(client.cx) * client.cy, kFace)};
+    picture = {
+        layout.client.cx, layout.client.cy,
+        std::vector<TColor>(static_cast<std::size_t>(layout.client.cx) * layout.client.cy, kFace)};
     Paint(fonts);
 }
 
@@ -72,46 +54,38 @@ void WlDialog::Layout(Fonts& fonts) {
         textWidth = std::max(textWidth, extent.cx);
         lineHeight = extent.cy;
     }
-    const int textHeight = lineHeight * static_cast<int>(lines.size());
-    const int contentHeight = std::max(kIconSize, textHeight);
-    client.cx = std::max({kMargin + kIconSize + kMargin + textWidth + kMargin,
-                          kButtonWidth + 2 * kMargin, kMinWidth});
-    const int buttonTop = kMargin + contentHeight + kMargin;
-    client.cy = buttonTop + kButtonHeight + kMargin;
-    button = {(client.cx - kButtonWidth) / 2, buttonTop, kButtonWidth, kButtonHeight};
+    layout = LayOutMessageBox(textWidth, lineHeight, static_cast<int>(lines.size()));
 }
 
 void WlDialog::Paint(Fonts& fonts) {
-    FillRect(picture, {0, 0, client.cx, client.cy}, kFace);
+    FillRect(picture, {0, 0, layout.client.cx, layout.client.cy}, kFace);
     const TBitmap& icon = request.Kind == mtError ? x11::ErrorIcon() : x11::InformationIcon();
     for (int y = 0; y < kIconSize; ++y)
         for (int x = 0; x < kIconSize; ++x)
-            picture.Pixels[static_cast<std::size_t>(kMargin + y) * client.cx + kMargin + x] =
-                icon.At(x, y);
-    const int lineHeight = fonts.Extent(*font, "").cy;
-    const int textHeight = lineHeight * static_cast<int>(lines.size());
-    // Short texts sit level with the icon's middle.
-    int top = kMargin + std::max(0, (kIconSize - textHeight) / 2);
+            picture.Pixels[static_cast<std::size_t>(layout.icon.y + y) * layout.client.cx +
+                           layout.icon.x + x] = icon.At(x, y);
+    TPoint at = layout.text;
     for (const std::string& line : lines) {
-        fonts.Draw(*font, picture, {0, 0, client.cx, client.cy}, kText,
-                   {kMargin + kIconSize + kMargin, top}, line);
-        top += lineHeight;
+        fonts.Draw(*font, picture, {0, 0, layout.client.cx, layout.client.cy}, kText, at, line);
+        at.y += layout.lineHeight;
     }
     PaintButton(fonts);
 }
 
 void WlDialog::PaintButton(Fonts& fonts) {
     const bool down = pressed && pointerInButton;
-    FillRect(picture, button, down ? kButtonPressed : kButtonFace);
+    FillRect(picture, layout.button, down ? kButtonPressed : kButtonFace);
     // The default button wears the accent border.
-    FrameRect(picture, button, kDefaultBorder);
-    FrameRect(picture, {button.left + 1, button.top + 1, button.width - 2, button.height - 2},
+    FrameRect(picture, layout.button, kDefaultBorder);
+    FrameRect(picture,
+              {layout.button.left + 1, layout.button.top + 1, layout.button.width - 2,
+               layout.button.height - 2},
               kButtonBorder);
     const std::string caption = "OK";
     const TSize extent = fonts.Extent(*font, caption);
-    fonts.Draw(*font, picture, button, kText,
-               {button.left + (button.width - extent.cx) / 2,
-                button.top + (button.height - extent.cy) / 2},
+    fonts.Draw(*font, picture, layout.button, kText,
+               {layout.button.left + (layout.button.width - extent.cx) / 2,
+                layout.button.top + (layout.button.height - extent.cy) / 2},
                caption);
 }
 
@@ -133,7 +107,7 @@ DialogId WaylandPlatform::NewDialog(const DialogSpec& request) {
 TSize WaylandPlatform::DialogSize(DialogId dialog) const {
     // No frame: a layer surface is all client.
     auto found = dialogs_.find(dialog);
-    return found == dialogs_.end() ? TSize{} : found->second->client;
+    return found == dialogs_.end() ? TSize{} : found->second->layout.client;
 }
 
 namespace {
@@ -142,8 +116,8 @@ void PresentDialog(WlDialog& d, WaylandPlatform& platform) {
     if (!d.surface.configured) return;
     ShmBuffer& buffer = d.surface.FreeBuffer(platform.Shm(), d.placement.bufferSize);
     buffer.Clear();
-    for (int y = 0; y < d.client.cy && y + d.placement.offset.y < buffer.size.cy; ++y)
-        for (int x = 0; x < d.client.cx && x + d.placement.offset.x < buffer.size.cx; ++x)
+    for (int y = 0; y < d.layout.client.cy && y + d.placement.offset.y < buffer.size.cy; ++y)
+        for (int x = 0; x < d.layout.client.cx && x + d.placement.offset.x < buffer.size.cx; ++x)
             buffer.pixels[static_cast<std::size_t>(y + d.placement.offset.y) * buffer.size.cx + x +
                           d.placement.offset.x] = 0xFF000000u | d.picture.At(x, y);
     platform.SetBufferScale(d.surface, d.placement.logicalSize);
@@ -154,7 +128,7 @@ void PresentDialog(WlDialog& d, WaylandPlatform& platform) {
 }
 
 void PlaceDialog(WlDialog& d, Scale120 scale) {
-    d.placement = PlaceInDevicePixels(d.place, d.client, scale);
+    d.placement = PlaceInDevicePixels(d.place, d.layout.client, scale);
     if (d.surface.layer == nullptr) return;
     zwlr_layer_surface_v1_set_margin(d.surface.layer, d.placement.margin.y, 0, 0,
                                      d.placement.margin.x);
@@ -219,7 +193,7 @@ void WaylandPlatform::DialogKey(WlDialog& d, Word key) {
 void WaylandPlatform::DialogPointer(WlDialog& d, std::optional<std::uint32_t> code, bool pressed,
                                     double x, double y) {
     const TPoint pos = PictureOfSurfacePoint(x, y, d.placement, OutputScale());
-    const bool inside = d.button.Contains(pos);
+    const bool inside = d.layout.button.Contains(pos);
     if (!code) {
         if (!d.pressed || inside == d.pointerInButton) return;
         d.pointerInButton = inside;

@@ -1,6 +1,7 @@
 // The message box as a layer surface of its own: private to toolkit/wayland.
 #pragma once
 
+#include "../MessageBoxLayout.h"
 #include "wl_platform.h"
 
 #include <optional>
@@ -20,8 +21,7 @@ struct WlDialog {
     DialogSpec request;
     std::vector<std::string> lines;
     Face* font = nullptr;
-    TSize client;
-    TRect button;
+    MessageBoxLayout layout;
     // The box's picture, opaque; and where it is asked to be.
     TBitmap picture;
     TPoint place;

@@ -9,37 +9,10 @@
 
 namespace tk::x11 {
 
-namespace {
-
-// The message box's look, after the common desktop message box: the
-// message font, a face-coloured body, the icon left of the text and one
-// button centred below it.
-constexpr TColor kText = 0x000000;
-constexpr TColor kButtonFace = 0xE1E1E1;
-constexpr TColor kButtonPressed = 0xCCE4F7;
-constexpr TColor kButtonBorder = 0xADADAD;
-constexpr TColor kDefaultBorder = 0x0078D7;
-constexpr int kMargin = 12;
-constexpr int kIconSize = 32;
-constexpr int kButtonWidth = 80;
-constexpr int kButtonHeight = 26;
-constexpr int kMinWidth = 180;
-
-std::vector<std::string> SplitLines(const std::string& text) {
-    std::vector<std::string> lines(1);
-    for (char c : text) {
-        if (c == '\n')
-            lines.emplace_back();
-        else if (c != '\r')
-            lines.back() += c;
-    }
-    return lines;
-}
-
-} // namespace
+using namespace box_look;
 
 X11Dialog::X11Dialog(X11Platform& p, const DialogSpec& s)
-    : platform(p), request(s), lines(SplitLines(s.Text)),
+    : platform(p), request(s), lines(SplitMessageLines(s.Text)),
       font(p.Fonts().Get(std::string(kBoxFont))) {
     Layout();
 }
@@ -53,17 +26,11 @@ X11Dialog::~X11Dialog() {
 }
 
 void X11Dialog::Layout() {
-    const int lineHeight = font->ascent + font->descent;
     int textWidth = 0;
     for (const std::string& line : lines)
         textWidth = std::max(textWidth, platform.Fonts().Extent(font, line).cx);
-    const int textHeight = lineHeight * static_cast<int>(lines.size());
-    const int contentHeight = std::max(kIconSize, textHeight);
-    client.cx = std::max({kMargin + kIconSize + kMargin + textWidth + kMargin,
-                          kButtonWidth + 2 * kMargin, kMinWidth});
-    const int buttonTop = kMargin + contentHeight + kMargin;
-    client.cy = buttonTop + kButtonHeight + kMargin;
-    button = {(client.cx - kButtonWidth) / 2, buttonTop, kButtonWidth, kButtonHeight};
+    layout =
+        LayOutMessageBox(textWidth, font->ascent + font->descent, static_cast<int>(lines.size()));
 }
 
 void X11Dialog::Create(Window owner) {
@@ -74,16 +41,18 @@ void X11Dialog::Create(Window owner) {
     attributes.event_mask = KeyPressMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
                             ExposureMask | StructureNotifyMask | FocusChangeMask |
                             PropertyChangeMask;
-    xid = XCreateWindow(display, DefaultRootWindow(display), 0, 0, static_cast<unsigned>(client.cx),
-                        static_cast<unsigned>(client.cy), 0, CopyFromParent, InputOutput,
+    xid = XCreateWindow(display, DefaultRootWindow(display), 0, 0,
+                        static_cast<unsigned>(layout.client.cx),
+                        static_cast<unsigned>(layout.client.cy), 0, CopyFromParent, InputOutput,
                         CopyFromParent, CWBackPixmap | CWEventMask, &attributes);
-    back = XCreatePixmap(display, xid, static_cast<unsigned>(client.cx),
-                         static_cast<unsigned>(client.cy), static_cast<unsigned>(platform.Depth()));
+    back = XCreatePixmap(display, xid, static_cast<unsigned>(layout.client.cx),
+                         static_cast<unsigned>(layout.client.cy),
+                         static_cast<unsigned>(platform.Depth()));
     draw = XftDrawCreate(display, back, platform.DefaultVis(), platform.DefaultCmap());
     platform.Hint().Common(xid, request.Caption, platform.IconData());
     if (owner != 0) XSetTransientForHint(display, xid, owner);
     platform.Hint().WindowType(xid, atoms._NET_WM_WINDOW_TYPE_DIALOG);
-    platform.Hint().Position(xid, client, {0, 0}, true);
+    platform.Hint().Position(xid, layout.client, {0, 0}, true);
     // A message box is moved and closed, never minimised or maximised.
     platform.Hint().Motif(xid, kMotifHintsFunctions, kMotifFunctionMove | kMotifFunctionClose, 0);
     Paint();
@@ -112,7 +81,7 @@ void X11Dialog::Place(TPoint outer) {
     // own place they all keep.
     const TPoint at{outer.x + frame.left, outer.y + frame.top};
     placement.Asked(at);
-    platform.Hint().Position(xid, client, at, true, StaticGravity);
+    platform.Hint().Position(xid, layout.client, at, true, StaticGravity);
     XMoveWindow(platform.Dpy(), xid, at.x, at.y);
 }
 
@@ -126,18 +95,15 @@ void X11Dialog::Paint() {
     Display* display = platform.Dpy();
     GC gc = platform.Gc();
     XSetForeground(display, gc, platform.Pixel(clBtnFace));
-    XFillRectangle(display, back, gc, 0, 0, static_cast<unsigned>(client.cx),
-                   static_cast<unsigned>(client.cy));
+    XFillRectangle(display, back, gc, 0, 0, static_cast<unsigned>(layout.client.cx),
+                   static_cast<unsigned>(layout.client.cy));
     const TBitmap& icon = request.Kind == mtError ? ErrorIcon() : InformationIcon();
-    XCopyArea(display, platform.BitmapPixmap(icon), back, gc, 0, 0, kIconSize, kIconSize, kMargin,
-              kMargin);
-    const int lineHeight = font->ascent + font->descent;
-    const int textHeight = lineHeight * static_cast<int>(lines.size());
-    // Short texts sit level with the icon's middle.
-    int top = kMargin + std::max(0, (kIconSize - textHeight) / 2);
+    XCopyArea(display, platform.BitmapPixmap(icon), back, gc, 0, 0, kIconSize, kIconSize,
+              layout.icon.x, layout.icon.y);
+    TPoint at = layout.text;
     for (const std::string& line : lines) {
-        platform.Fonts().Draw(draw, font, kText, {kMargin + kIconSize + kMargin, top}, line);
-        top += lineHeight;
+        platform.Fonts().Draw(draw, font, kText, at, line);
+        at.y += layout.lineHeight;
     }
     PaintButton();
 }
@@ -147,28 +113,30 @@ void X11Dialog::PaintButton() {
     GC gc = platform.Gc();
     const bool down = pressed && pointerInButton;
     XSetForeground(display, gc, platform.Pixel(down ? kButtonPressed : kButtonFace));
-    XFillRectangle(display, back, gc, button.left, button.top, static_cast<unsigned>(button.width),
-                   static_cast<unsigned>(button.height));
+    XFillRectangle(display, back, gc, layout.button.left, layout.button.top,
+                   static_cast<unsigned>(layout.button.width),
+                   static_cast<unsigned>(layout.button.height));
     // The default button wears the accent border.
     XSetForeground(display, gc, platform.Pixel(kDefaultBorder));
-    XDrawRectangle(display, back, gc, button.left, button.top,
-                   static_cast<unsigned>(button.width - 1),
-                   static_cast<unsigned>(button.height - 1));
+    XDrawRectangle(display, back, gc, layout.button.left, layout.button.top,
+                   static_cast<unsigned>(layout.button.width - 1),
+                   static_cast<unsigned>(layout.button.height - 1));
     XSetForeground(display, gc, platform.Pixel(kButtonBorder));
-    XDrawRectangle(display, back, gc, button.left + 1, button.top + 1,
-                   static_cast<unsigned>(button.width - 3),
-                   static_cast<unsigned>(button.height - 3));
+    XDrawRectangle(display, back, gc, layout.button.left + 1, layout.button.top + 1,
+                   static_cast<unsigned>(layout.button.width - 3),
+                   static_cast<unsigned>(layout.button.height - 3));
     const std::string caption = "OK";
     const TSize extent = platform.Fonts().Extent(font, caption);
     platform.Fonts().Draw(draw, font, kText,
-                          {button.left + (button.width - extent.cx) / 2,
-                           button.top + (button.height - extent.cy) / 2},
+                          {layout.button.left + (layout.button.width - extent.cx) / 2,
+                           layout.button.top + (layout.button.height - extent.cy) / 2},
                           caption);
 }
 
 void X11Dialog::Present() {
-    XCopyArea(platform.Dpy(), back, xid, platform.Gc(), 0, 0, static_cast<unsigned>(client.cx),
-              static_cast<unsigned>(client.cy), 0, 0);
+    XCopyArea(platform.Dpy(), back, xid, platform.Gc(), 0, 0,
+              static_cast<unsigned>(layout.client.cx), static_cast<unsigned>(layout.client.cy), 0,
+              0);
     XFlush(platform.Dpy());
 }
 
@@ -276,13 +244,14 @@ bool X11Platform::DispatchToDialog(X11Dialog& d, XEvent& event) {
     }
     case ButtonPress:
         if (event.xbutton.button != Button1) return false;
-        d.pressed = d.pointerInButton = d.button.Contains({event.xbutton.x, event.xbutton.y});
+        d.pressed = d.pointerInButton =
+            d.layout.button.Contains({event.xbutton.x, event.xbutton.y});
         d.PaintButton();
         d.Present();
         return true;
     case ButtonRelease: {
         if (event.xbutton.button != Button1 || !d.pressed) return false;
-        const bool inside = d.button.Contains({event.xbutton.x, event.xbutton.y});
+        const bool inside = d.layout.button.Contains({event.xbutton.x, event.xbutton.y});
         d.pressed = false;
         d.PaintButton();
         d.Present();
@@ -290,7 +259,7 @@ bool X11Platform::DispatchToDialog(X11Dialog& d, XEvent& event) {
         return true;
     }
     case MotionNotify: {
-        const bool inside = d.button.Contains({event.xmotion.x, event.xmotion.y});
+        const bool inside = d.layout.button.Contains({event.xmotion.x, event.xmotion.y});
         if (d.pressed && inside != d.pointerInButton) {
             d.pointerInButton = inside;
             d.PaintButton();

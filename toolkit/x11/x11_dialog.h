@@ -1,6 +1,7 @@
 // The message box window: private to toolkit/x11.
 #pragma once
 
+#include "../MessageBoxLayout.h"
 #include "x11_platform.h"
 
 #include <optional>
@@ -37,7 +38,8 @@ struct X11Dialog {
     void PaintButton();
     void Present();
     TSize OuterSize() const {
-        return {client.cx + frame.left + frame.right, client.cy + frame.top + frame.bottom};
+        return {layout.client.cx + frame.left + frame.right,
+                layout.client.cy + frame.top + frame.bottom};
     }
 
     X11Platform& platform;
@@ -45,8 +47,7 @@ struct X11Dialog {
     DialogSpec request;
     std::vector<std::string> lines;
     XftFont* font = nullptr;
-    TSize client;
-    TRect button;
+    MessageBoxLayout layout;
     FrameExtents frame;
     // Where the client's own corner is, in root coordinates.
     Placement placement{"box", {}, true};
