@@ -130,7 +130,11 @@ ulmek_e2e_desktop(metacity DESKTOP_BACKDROPS
 # backdrops are desktop windows here. It answers each of the ruler's moves
 # twice (the X11 backend takes the repeat for what it is), and maps a new
 # window's frame while the frame is still 1x1 at 0,0 (the harness waits for
-# the ruler shown whole).
+# the ruler shown whole). It holds back clicks made on the ruler while the
+# box is up and lets them go on to it up to 250 ms after the Esc that closed
+# the box, while the keys go straight on: the X11 backend drops presses
+# stamped before the ruler took input again, and info-box shows that none
+# of them moves the tick.
 # Not window-alpha: when kwin gives the frame its size, the X server makes
 # the window's pixels anew, copied opaque from the frame (FF000000, or the
 # fade's step flattened, FF030607), and damages them; the program draws

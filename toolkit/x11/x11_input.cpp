@@ -135,6 +135,12 @@ TShiftState ButtonFlag(TMouseButton button) {
     return 0;
 }
 
+bool MadeBeforeEnabled(unsigned long eventMs, unsigned long enabledMs) {
+    if (enabledMs == CurrentTime) return false;
+    // Server time is 32 bits and wraps about every 49 days.
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(eventMs - enabledMs)) <= 0;
+}
+
 bool ClickTracker::IsDouble(TMouseButton button, unsigned long timeMs, TPoint rootPos) {
     // Server time is 32 bits and wraps about every 49 days.
     const auto elapsed = static_cast<std::uint32_t>(timeMs - timeMs_);

@@ -30,6 +30,17 @@ std::optional<TMouseButton> MouseButtonFromX(unsigned int button);
 // The ss flag a button press itself adds to the state it came with.
 TShiftState ButtonFlag(TMouseButton button);
 
+// Whether a button event the server stamped at eventMs was made while the
+// window took no input, the window having taken input again with an event
+// stamped enabledMs (0, CurrentTime, when none is known). A window manager
+// may hold back the clicks on a window: kwin_x11 let clicks made on the
+// ruler while a modal box was up go on to it only after the Esc that closed
+// the box, which it did not hold. They arrive once the window takes input
+// again, but belong to the time it took none. A press stamped in the same
+// millisecond as the closing event counts as made before it: it was sent
+// before the box could be seen gone.
+bool MadeBeforeEnabled(unsigned long eventMs, unsigned long enabledMs);
+
 // The second press of the same button, close in time and place, is a double
 // click; a third press starts counting again.
 class ClickTracker {

@@ -192,6 +192,7 @@ bool X11Platform::DispatchButton(X11Window& w, const XButtonEvent& event) {
     const auto button = MouseButtonFromX(event.button);
     if (!button) return false;
     if (!w.inputEnabled) return false;
+    if (MadeBeforeEnabled(event.time, w.inputEnabledAt)) return false;
     const TPoint pos{event.x, event.y};
     if (event.type == ButtonPress) {
         TShiftState shift = ShiftStateFromMask(event.state) | ButtonFlag(*button);

@@ -107,6 +107,9 @@ struct X11Window {
     bool activateOnMap = false;
     bool topmost = false;
     bool inputEnabled = true;
+    // The server time of the event on which the window took input again:
+    // presses stamped no later were made while it took none.
+    Time inputEnabledAt = CurrentTime;
     Cursor cursor = 0;
     // In a 32-bit ARGB window the screen gets the back pixmap's colours
     // times an alpha plane (A8): the key's pixels 0, the others the opacity

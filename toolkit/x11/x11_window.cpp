@@ -290,7 +290,13 @@ void X11Platform::ActivateWindow(WindowId window) {
 }
 
 void X11Platform::EnableInput(WindowId window, bool enabled) {
-    if (X11Window* w = Find(window)) w->inputEnabled = enabled;
+    X11Window* w = Find(window);
+    if (w == nullptr) return;
+    // The event being handled (the key or click that closed a box) is the
+    // latest the program has read; the server stamped every press made
+    // before it no later than that.
+    if (enabled && !w->inputEnabled) w->inputEnabledAt = lastServerTime_;
+    w->inputEnabled = enabled;
 }
 
 void X11Platform::Invalidate(WindowId window, TRect rect) {

@@ -105,6 +105,27 @@ TEST(MouseButtonFromX, OnlyTheThreeButtonsArePresses) {
         EXPECT_FALSE(MouseButtonFromX(wheelOrExtra).has_value()) << wheelOrExtra;
 }
 
+TEST(MadeBeforeEnabled, PressesStampedUpToTheEventThatEnabledTheWindowAreDropped) {
+    struct Case {
+        const char* what;
+        unsigned long eventMs, enabledMs;
+        bool before;
+    };
+    const Case cases[] = {
+        // kwin_x11 held a click on an arrow label, made while the box was
+        // up, in its grab on the ruler and let it go after the Esc that
+        // closed the box: it reached the ruler once it took input again.
+        {"kwin's held click, let go after the Esc", 7454735, 7454737, true},
+        {"sent in the Esc's millisecond", 7454737, 7454737, true},
+        {"made after the Esc", 7454749, 7454737, false},
+        {"never disabled", 7454735, CurrentTime, false},
+        {"before the server's clock wrapped", 0xFFFFFFF0, 0x10, true},
+        {"after the server's clock wrapped", 0x10, 0xFFFFFFF0, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MadeBeforeEnabled(c.eventMs, c.enabledMs), c.before) << c.what;
+}
+
 TEST(ClickTracker, SecondPressCloseInTimeAndPlaceIsDouble) {
     struct Press {
         TMouseButton button;
