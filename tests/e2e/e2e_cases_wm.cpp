@@ -91,6 +91,13 @@ void StopsAtEdge(Desktop* screen, const Options& options, bool top) {
                       std::to_string(press) + " " + name + " from 5 pixels before the " +
                           (top ? "top" : "left") + " edge");
     run.WaitPos(edge, name);
+    // The way back is pressed once the window manager has told the ruler
+    // where its last push left it, as a person presses it on seeing the
+    // ruler stop. The server has the window at the edge a moment before the
+    // manager's word reaches the ruler; a key pressed in between counts
+    // from the place asked past the edge (kwin: 2 of 24 here), which the
+    // fast bursts of top-edge-fast leave to the placement model.
+    run.screen.WindowManagerCaughtUp();
     run.screen.Chord({}, back);
     run.WaitPos(top ? Plus(edge, 0, 1) : Plus(edge, 1, 0),
                 std::string(top ? "Down" : "Right") + " at the edge, after three " + name);
