@@ -138,7 +138,7 @@ TShiftState ButtonFlag(TMouseButton button) {
 bool MadeBeforeEnabled(unsigned long eventMs, unsigned long enabledMs) {
     if (enabledMs == CurrentTime) return false;
     // Server time is 32 bits and wraps about every 49 days.
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(eventMs - enabledMs)) <= 0;
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(eventMs - enabledMs)) < 0;
 }
 
 bool ClickTracker::IsDouble(TMouseButton button, unsigned long timeMs, TPoint rootPos) {

@@ -36,9 +36,10 @@ TShiftState ButtonFlag(TMouseButton button);
 // may hold back the clicks on a window: kwin_x11 let clicks made on the
 // ruler while a modal box was up go on to it only after the Esc that closed
 // the box, which it did not hold. They arrive once the window takes input
-// again, but belong to the time it took none. A press stamped in the same
-// millisecond as the closing event counts as made before it: it was sent
-// before the box could be seen gone.
+// again, but belong to the time it took none. One stamped in the same
+// millisecond as that event counts as made after it: under i3 the click that
+// opens the box again comes that soon after the key that closed it. A
+// release held back with the key's stamp, its press dropped, ends no click.
 bool MadeBeforeEnabled(unsigned long eventMs, unsigned long enabledMs);
 
 // The second press of the same button, close in time and place, is a double

@@ -105,7 +105,7 @@ TEST(MouseButtonFromX, OnlyTheThreeButtonsArePresses) {
         EXPECT_FALSE(MouseButtonFromX(wheelOrExtra).has_value()) << wheelOrExtra;
 }
 
-TEST(MadeBeforeEnabled, PressesStampedUpToTheEventThatEnabledTheWindowAreDropped) {
+TEST(MadeBeforeEnabled, PressesStampedBeforeTheEventThatEnabledTheWindowAreDropped) {
     struct Case {
         const char* what;
         unsigned long eventMs, enabledMs;
@@ -116,7 +116,9 @@ TEST(MadeBeforeEnabled, PressesStampedUpToTheEventThatEnabledTheWindowAreDropped
         // up, in its grab on the ruler and let it go after the Esc that
         // closed the box: it reached the ruler once it took input again.
         {"kwin's held click, let go after the Esc", 7454735, 7454737, true},
-        {"sent in the Esc's millisecond", 7454737, 7454737, true},
+        // i3: the box closed by Enter and the logo clicked to open it again
+        // within one millisecond (2 of 18 runs of info-box lost that click).
+        {"sent in the closing key's millisecond", 7454737, 7454737, false},
         {"made after the Esc", 7454749, 7454737, false},
         {"never disabled", 7454735, CurrentTime, false},
         {"before the server's clock wrapped", 0xFFFFFFF0, 0x10, true},
