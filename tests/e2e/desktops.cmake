@@ -27,6 +27,11 @@ function(ulmek_e2e_desktop name)
   if(DESKTOP_COMPOSITOR OR DESKTOP_COMPOSITING)
     list(APPEND harness --compositor)
   endif()
+  # xcompmgr sends its paint for a change of a window's shape only when its
+  # next event comes (RulerRun::WakeCompositor).
+  if(DESKTOP_COMPOSITOR STREQUAL "xcompmgr")
+    list(APPEND harness --wake-compositor)
+  endif()
   if(DESKTOP_DESKTOP_BACKDROPS)
     list(APPEND harness --desktop-backdrops)
   endif()
@@ -49,16 +54,8 @@ ulmek_e2e_desktop(openbox
   CASES start-position moved-by-wm info-box-after-wm-move)
 # openbox with a compositor beside it: xcompmgr (XRender) and picom (its
 # defaults: XRender, no shadows, no fading).
-# Not under xcompmgr: keys. After a move of the window and a move of the
-# tick, xcompmgr now and then showed a screen on which the tick was nowhere
-# for the whole 3 s wait, while the window's own pixels had it where the
-# keys put it (5 of 98 runs of the case; 3 of 50 with the build from
-# before the window's alpha, so not that change). The keys are proven
-# through picom, xfwm4's and marco's compositors and without one.
-set(xcompmgr_cases ${ULMEK_USER_CASES})
-list(REMOVE_ITEM xcompmgr_cases keys)
 ulmek_e2e_desktop(openbox-xcompmgr WM openbox COMPOSITOR xcompmgr
-  CASES ${xcompmgr_cases} moved-by-wm info-box-after-wm-move)
+  CASES ${ULMEK_USER_CASES} moved-by-wm info-box-after-wm-move)
 ulmek_e2e_desktop(openbox-picom WM openbox COMPOSITOR picom
   CASES ${ULMEK_USER_CASES} moved-by-wm info-box-after-wm-move)
 # mutter keeps the ruler on the screen and answers each move with a

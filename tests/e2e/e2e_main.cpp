@@ -87,6 +87,8 @@ bool Parse(int argc, char** argv, CommandLine& line) {
             line.wm = true;
         else if (arg == "--compositor")
             line.compositor = true;
+        else if (arg == "--wake-compositor")
+            line.options.wakeCompositor = true;
         else if (arg == "--desktop-backdrops")
             line.desktopBackdrops = true;
         else if (arg == "--screen-on-host")

@@ -10,6 +10,9 @@
 //   --dpi N                 the display scale the program runs at (Windows'
 //                           LogPixels, 96 = 100 %): the info box's lengths
 //   --wm, --compositor      wait for the session's window manager, compositor
+//   --wake-compositor       the compositor paints a shape's change only at its
+//                           next event (xcompmgr): a key's answer not seen in
+//                           a second is looked for again after one
 //   --desktop-backdrops     the backdrops under the ruler are desktop windows,
 //                           for window managers that stack override-redirect
 //                           windows above their own

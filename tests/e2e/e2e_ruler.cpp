@@ -96,6 +96,7 @@ RulerRun::RulerRun(Desktop& s, const Options& options)
     // blends the window with what is beneath, the backdrop where a case
     // reads the readout.
     underWine_ = UnderWine(options);
+    wakeCompositor_ = options.wakeCompositor && screen.CompositorRunning();
     readoutDrawn_ = !underWine_;
     readoutBlended_ = screen.CompositorRunning();
 }
@@ -275,7 +276,7 @@ void RulerRun::WaitTick(int left, const std::string& after) {
 }
 
 void RulerRun::WaitKeyAnswered(const std::function<bool()>& answered) {
-    if (!underWine_) {
+    if (!underWine_ && !wakeCompositor_) {
         screen.WaitUntil(answered, Ms(3000), "");
         return;
     }
@@ -285,11 +286,18 @@ void RulerRun::WaitKeyAnswered(const std::function<bool()>& answered) {
         return;
     } catch (const Failure&) {
     }
-    WakeWine();
+    underWine_ ? WakeWine() : WakeCompositor();
     screen.WaitUntil(answered, Ms(2000), "");
     const auto took = std::chrono::duration_cast<Ms>(Clock::now() - start);
-    std::printf("  answered %lld ms after the key, once an X event had woken Wine\n",
-                static_cast<long long>(took.count()));
+    std::printf("  answered %lld ms after the key, once an X event had woken %s\n",
+                static_cast<long long>(took.count()), underWine_ ? "Wine" : "the compositor");
+}
+
+void RulerRun::WakeCompositor() {
+    const Atom atom = screen.AtomOf("_ULMEK_HARNESS_WAKE");
+    const unsigned char none = 0;
+    XChangeProperty(screen.Dpy(), screen.Root(), atom, XA_CARDINAL, 8, PropModeReplace, &none, 1);
+    XFlush(screen.Dpy());
 }
 
 void RulerRun::WakeWine() {

@@ -23,6 +23,9 @@ struct Options {
     // The display scale the program runs at; the info box's margins and
     // button are laid out for it.
     int dpi = 96;
+    // The compositor paints a change of a window's shape only once its next
+    // event comes (WakeCompositor).
+    bool wakeCompositor = false;
 };
 
 // A length of the info box's layout at 96 DPI, at the options' DPI,
@@ -139,8 +142,8 @@ class RulerRun {
     const Picture& TickArt() const { return tick_; }
 
   private:
-    // Waits up to 3 s for an answer to a key. Under Wine, a second in, it
-    // gives Wine an X event first (WakeWine).
+    // Waits up to 3 s for an answer to a key. Under Wine, or a compositor
+    // that needs waking, a second in it gives them an X event first.
     void WaitKeyAnswered(const std::function<bool()>& answered);
     // Under Wine 8 a key can lie unread in Wine's process after a window
     // manager's answer to a move, until the next X event on its connection
@@ -148,10 +151,20 @@ class RulerRun {
     // harness's press and release come together. A property change on the
     // window is such an event, and one the program never sees.
     void WakeWine();
+    // xcompmgr answers a shape's change with a paint that it leaves in its
+    // output buffer, unsent, until its next event: traced with xtrace, its
+    // requests for the paint after the frame's ShapeNotify went out only
+    // when the harness's backdrop was destroyed at the end of the case, 3 s
+    // later, while the screen showed the new pixels through the tick's old
+    // shape. A user's next action is such an event; the harness's is a
+    // property change on the root, which xcompmgr reads and nothing else
+    // here acts on.
+    void WakeCompositor();
 
     Picture ruler_;
     Picture tick_;
     bool underWine_ = false;
+    bool wakeCompositor_ = false;
     bool readoutDrawn_ = false;
     // Through a compositor: the text drawn is blended over the backdrop.
     bool readoutBlended_ = false;
