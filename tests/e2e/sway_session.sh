@@ -3,7 +3,7 @@
 # headless backend (no GPU, no screen, no input devices), with a
 # configuration of ours that starts Xwayland at once.
 #
-#   sway_session.sh [--size WxH] -- COMMAND [ARGS...]
+#   sway_session.sh [--size WxH] [--wayland] -- COMMAND [ARGS...]
 #
 # sway refuses to run as root, so as root it runs as nobody, in a work
 # directory nobody owns; the command runs as the caller, with DISPLAY set to
@@ -12,16 +12,20 @@
 # it serves; the one here waits for Xwayland to take connections (xhost's
 # own), lets the caller in and writes the display's name into a FIFO the
 # script reads; the harness then waits for Xwayland's window manager
-# (wlroots') to name itself on the root. Nobody sleeps.
+# (wlroots') to name itself on the root. Nobody sleeps. With --wayland the
+# command is a Wayland client of the same sway as well: WAYLAND_DISPLAY,
+# XDG_RUNTIME_DIR and SWAYSOCK are set to sway's beside DISPLAY.
 #
 # The command's exit code is the script's. Everything started here is ended
 # here, by its process id.
 set -eu
 
 size=1280x1024
+wayland=no
 while [ $# -gt 0 ]; do
   case "$1" in
     --size) size=$2; shift 2 ;;
+    --wayland) wayland=yes; shift ;;
     --) shift; break ;;
     *) echo "sway_session.sh: unknown option $1" >&2; exit 2 ;;
   esac
@@ -58,7 +62,7 @@ default_border none
 default_floating_border none
 focus_follows_mouse no
 for_window [class=".*"] floating enable
-exec sh -c 'xhost +si:localuser:$(id -un) >"$workdir/runtime/xhost.log" 2>&1; echo "\$DISPLAY" >"$workdir/displayfd"'
+exec sh -c 'xhost +si:localuser:$(id -un) >"$workdir/runtime/xhost.log" 2>&1; echo "\$DISPLAY \$WAYLAND_DISPLAY" >"$workdir/displayfd"'
 EOF
 if [ "$(id -u)" = 0 ]; then
   chown -R nobody:nogroup "$workdir/runtime" "$workdir/home" "$workdir/displayfd" "$workdir/sway.config"
@@ -68,9 +72,13 @@ as_sway_user env -i PATH="$PATH" HOME="$workdir/home" XDG_RUNTIME_DIR="$workdir/
   SWAYSOCK="$workdir/runtime/sway.sock" WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 \
   WLR_RENDERER=pixman sway --config "$workdir/sway.config" >"$workdir/sway.log" 2>&1 &
 pids="$!"
-read -r display <"$workdir/displayfd"
+read -r display wayland_display <"$workdir/displayfd"
 export DISPLAY="$display"
 unset WAYLAND_DISPLAY
+if [ "$wayland" = yes ]; then
+  export XDG_RUNTIME_DIR="$workdir/runtime" WAYLAND_DISPLAY="$wayland_display"
+  export SWAYSOCK="$workdir/runtime/sway.sock"
+fi
 
 status=0
 "$@" || status=$?
