@@ -21,8 +21,10 @@
 # - resident memory: VmRSS at the idle span's end.
 # The last read is checked against the artwork at opacity 216 over the
 # background (each channel within 3).
-# Sizes: `size` over the backend's objects in build/linux (only the protocol
-# tables the program links are counted), and the program stripped.
+# Sizes: `size` over the backend's objects in build/linux (Wayland's split
+# into the backend, its placement rules and the protocol tables the program
+# links; of X11's, those the Wayland backend calls too), and the program
+# stripped.
 #
 # Environment: ULMEK_BENCH_OUT (a folder for the raw lines; a temporary one
 # otherwise), ULMEK_BENCH_IDLE_S (10).
@@ -223,8 +225,10 @@ for o in "$build"/toolkit/wayland/CMakeFiles/ulmek_wayland_protocols.dir/protoco
     protocol_objects+=("$o")
   fi
 done
-# The X11 objects the Wayland backend calls into (the pure parts both share).
-wl_undefined=$(nm -u "${wl_objects[@]}" | awk 'NF == 2 { print $2 }' | sort -u)
+# The X11 objects the Wayland backend calls into: the pure parts both share
+# (not the X11 backend's entry, which is its fallback).
+wl_undefined=$(nm -u "${wl_objects[@]}" |
+  awk 'NF == 2 && $2 != "_ZN2tk20CreateNativePlatformEv" { print $2 }' | sort -u)
 shared_objects=()
 for o in "${x11_objects[@]}"; do
   if nm --defined-only -g "$o" | awk '{ print $3 }' | grep -qxF -f - <(echo "$wl_undefined"); then
@@ -277,7 +281,7 @@ $load_start at the start and $load_end at the end; $runs starts of each, taking 
 | idle after the fade, ${idle_s} s: context switches | $(summary wayland idle_switches) | $(summary x11 idle_switches) |
 | idle after the fade, ${idle_s} s: CPU ticks (utime + stime) | $(summary wayland idle_ticks) | $(summary x11 idle_ticks) |
 | resident memory, idle (kB) | $(summary wayland rss_kb) | $(summary x11 rss_kb) |
-| backend code (\`size\`: text + data + bss, bytes) | $(figure wayland) backend, $(figure wayland_placement) placement rules, $(figure wayland_protocols) protocol tables | $(figure x11) (of which $(figure x11_shared_with_wayland) shared with Wayland) |
+| backend code (\`size\`: text + data + bss, bytes) | $(figure wayland) backend, $(figure wayland_placement) placement rules, $(figure wayland_protocols) protocol tables | $(figure x11), of which $(figure x11_shared_with_wayland) in the pure parts the Wayland backend calls too |
 
 The program with both backends, stripped: $(figure stripped_program) bytes.
 The reads were $gaps.
