@@ -13,8 +13,8 @@
 #   and again from just before the exec; the ruler is on the screen at the
 #   first read where the three pixels at +150, +267 and +400 (the artwork's
 #   plain gradient there: 103,200,240) all differ from that row before the
-#   start. The read goes on for 1 s; the fade has ended at the first read
-#   equal to the last one, taken after the idle span;
+#   start. The reads go on until about 1 s after that; the fade has ended at
+#   the first read equal to the last one, taken after the idle span;
 # - idle: from 1 s after the ruler showed, 10 s (ULMEK_BENCH_IDLE_S):
 #   voluntary + involuntary context switches of all its threads
 #   (/proc/PID/task/*/status) and utime + stime ticks (/proc/PID/stat);
