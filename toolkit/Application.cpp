@@ -99,7 +99,10 @@ class TApplication::Router final : public PlatformEvents {
 
     void Paint(WindowId window, TRect dirty, Canvas& canvas) override {
         if (TForm* form = app_.FormOf(window))
-            Guarded(app_, [&] { form->PaintControls(canvas, dirty); });
+            Guarded(app_, [&] {
+                form->LayOutControls();
+                form->PaintControls(canvas, dirty);
+            });
     }
 
     // The system's close is not input: it reaches the form while a modal

@@ -95,10 +95,19 @@ void TLabel::Paint(Canvas& canvas) const {
 
 void TLabel::Loaded() {
     if (ParentFont && Parent() != nullptr) Font = Parent()->Font;
-    if (AutoSize) AdjustSize();
+    // Measuring needs the system's face, and the first face costs the
+    // font configuration: the window is asked for first, and the label
+    // takes its text's size before anything is painted (LayOut).
+    sizePending_ = AutoSize;
+}
+
+void TLabel::LayOut() {
+    if (sizePending_ && AutoSize) AdjustSize();
+    sizePending_ = false;
 }
 
 void TLabel::AdjustSize() {
+    sizePending_ = false;
     // Keeps the left and top edges; takes exactly the text's size.
     const TSize size = Host->GetPlatform().TextExtent(Font, caption_);
     SetBounds({Left(), Top(), size.cx, size.cy});
@@ -260,13 +269,28 @@ TControl* TForm::ControlAt(TPoint client) const {
     return nullptr;
 }
 
+void TForm::LayOutControls() {
+    if (laidOut_) return;
+    laidOut_ = true;
+    // Only before the window's first paint, which is of the whole window:
+    // the sizes taken here need no paint of their own.
+    layingOut_ = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{layingOut_};
+    for (TControl* control : controls_)
+        control->LayOut();
+}
+
 void TForm::PaintControls(Canvas& canvas, TRect dirty) const {
     for (const TControl* control : controls_)
         if (!control->BoundsRect().Intersect(dirty).Empty()) control->Paint(canvas);
 }
 
 void TForm::InvalidateRect(TRect rect) const {
-    if (HandleAllocated() && !rect.Empty()) Host->GetPlatform().Invalidate(handle_, rect);
+    if (HandleAllocated() && !layingOut_ && !rect.Empty())
+        Host->GetPlatform().Invalidate(handle_, rect);
 }
 
 void TForm::ImagesChanged() {

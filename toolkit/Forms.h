@@ -97,6 +97,9 @@ class TControl : public TComponent {
     void SetParent(TForm* form) { parent_ = form; }
     // Whether a tooltip may show for this control.
     bool HintEnabled() const;
+    // Takes the size that only the system can tell (a label's text); the
+    // form asks it once, just before its window's first paint.
+    virtual void LayOut() {}
 
     virtual void Paint(Canvas& canvas) const = 0;
 
@@ -134,6 +137,7 @@ class TLabel : public TControl {
 
     void Paint(Canvas& canvas) const override;
     void Loaded() override;
+    void LayOut() override;
 
   private:
     friend struct PropertyTables;
@@ -142,6 +146,8 @@ class TLabel : public TControl {
     TPoint TextOrigin(int textWidth) const;
 
     std::string caption_;
+    // Loaded with AutoSize and not measured yet (LayOut).
+    bool sizePending_ = false;
 };
 
 class TTimer : public TComponent {
@@ -219,6 +225,9 @@ class TForm : public TComponent {
     // Controls in creation order, which is also their stacking order.
     const std::vector<TControl*>& Controls() const { return controls_; }
     TControl* ControlAt(TPoint client) const;
+    // Lets every control take its system-given size, once; the backend's
+    // first paint of the window asks it (TApplication's Paint).
+    void LayOutControls();
     void PaintControls(Canvas& canvas, TRect dirty) const;
     void InvalidateRect(TRect rect) const;
     void ImagesChanged();
@@ -241,6 +250,8 @@ class TForm : public TComponent {
     WindowId handle_ = WindowId::None;
     bool visible_ = false;
     bool enabled_ = true;
+    bool laidOut_ = false;
+    bool layingOut_ = false;
     std::vector<TControl*> controls_;
 };
 

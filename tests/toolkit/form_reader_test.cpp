@@ -181,4 +181,86 @@ TEST_F(LoadFormTest, RefusesADescriptionOfAnotherClass) {
     EXPECT_THROW(LoadForm(form, probeClass), EReadError);
 }
 
+// Two centred labels on black: one takes its text's size, one keeps its own.
+class TSizedForm : public TForm {
+  public:
+    TLabel* grown = nullptr;
+    TLabel* fixed = nullptr;
+};
+
+constexpr char kSizedDescription[] = R"(object Sized: TSizedForm
+  Left = 100
+  Top = 50
+  ClientWidth = 80
+  ClientHeight = 20
+  Color = clBlack
+  object grown: TLabel
+    Width = 40
+    Height = 9
+    Alignment = taCenter
+    Caption = 'ab'
+    Font.Color = clWhite
+    Font.Height = -10
+  end
+  object fixed: TLabel
+    Left = 40
+    Width = 40
+    Height = 9
+    AutoSize = False
+    Alignment = taCenter
+    Caption = 'ab'
+    Font.Color = clWhite
+    Font.Height = -10
+  end
+end
+)";
+
+} // namespace
+
+template <> const FormClass& tk::FormClassOf<TSizedForm>() {
+    using F = TSizedForm;
+    static const PublishedClass<F> sized(
+        "TSizedForm", kSizedDescription,
+        {PublishedField("grown", &F::grown), PublishedField("fixed", &F::fixed)}, {});
+    return sized;
+}
+
+namespace {
+
+// Measuring text needs the system's face, which is slow to load the first
+// time: an auto-size label keeps its described size through loading and
+// showing, and takes its text's size when the window is first painted,
+// before it paints itself there.
+TEST_F(LoadFormTest, AnAutoSizeLabelTakesItsTextsSizeAtTheFirstPaintBeforeDrawing) {
+    TSizedForm* form = nullptr;
+    app.CreateForm(form);
+    ASSERT_NE(form, nullptr);
+    const TSize cell = headless::StandInCell(form->grown->Font);
+    EXPECT_EQ(form->grown->BoundsRect(), (TRect{0, 0, 40, 9}));
+    form->Show();
+    EXPECT_EQ(form->grown->BoundsRect(), (TRect{0, 0, 40, 9}));
+
+    const TPoint origin{desktop.MainWindow()->rect.left, desktop.MainWindow()->rect.top};
+    const auto pixel = [&](int x, int y) {
+        return desktop.ScreenPixel({origin.x + x, origin.y + y});
+    };
+    // A glyph's stand-in starts one pixel into its cell, a fifth of the
+    // cell's height down.
+    const int y = cell.cy / 5 + 1;
+    const int grownText = 0;                           // its own width: no margin
+    const int fixedText = 40 + (40 - 2 * cell.cx) / 2; // centred in its 40 pixels
+    const int unsizedText = (40 - 2 * cell.cx) / 2;    // where 'ab' would be if unsized
+    EXPECT_EQ(pixel(grownText + 1, y), clWhite);
+    EXPECT_EQ(pixel(unsizedText + 1, y), clBlack);
+    EXPECT_EQ(pixel(fixedText + 1, y), clWhite);
+    EXPECT_EQ(pixel(40 + 1, y), clBlack);
+    EXPECT_EQ(form->grown->BoundsRect(), (TRect{0, 0, 2 * cell.cx, cell.cy}));
+    EXPECT_EQ(form->fixed->BoundsRect(), (TRect{40, 0, 40, 9}));
+
+    // Painted again, it keeps the size it was given since.
+    form->grown->SetBounds({0, 0, 30, 9});
+    desktop.ScreenPixel(origin);
+    EXPECT_EQ(form->grown->BoundsRect(), (TRect{0, 0, 30, 9}));
+}
+
 } // namespace

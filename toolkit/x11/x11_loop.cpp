@@ -87,11 +87,28 @@ bool X11Platform::Dispatch(XEvent& event) {
 bool X11Platform::DispatchRoot(const XEvent& event) {
     if (event.type != PropertyNotify) return false;
     if (event.xproperty.atom == atoms_._NET_SUPPORTING_WM_CHECK ||
-        event.xproperty.atom == atoms_._NET_SUPPORTED)
+        event.xproperty.atom == atoms_._NET_SUPPORTED) {
         ReadWindowManager();
-    else if (event.xproperty.atom == atoms_._NET_ACTIVE_WINDOW)
+        AskMapAgain();
+    } else if (event.xproperty.atom == atoms_._NET_ACTIVE_WINDOW)
         focusMayHaveChanged_ = true;
     return false;
+}
+
+// A window manager that was still starting when the window was asked for
+// can lose that request (kwin, seen when it announced itself between the
+// request and the map): once it has announced itself, a window still
+// waiting for its map is asked for again. A manager that had the first
+// request maps the window once either way.
+void X11Platform::AskMapAgain() {
+    if (!wmRunning_) return;
+    bool asked = false;
+    for (const auto& [id, w] : windows_)
+        if (w->awaitingMap) {
+            XMapRaised(display_, w->xid);
+            asked = true;
+        }
+    if (asked) XFlush(display_);
 }
 
 bool X11Platform::DispatchToWindow(X11Window& w, XEvent& event) {
@@ -103,6 +120,7 @@ bool X11Platform::DispatchToWindow(X11Window& w, XEvent& event) {
     }
     case MapNotify:
         w.viewable = true;
+        w.awaitingMap = false;
         Apply(w, w.placement.Mapped(ServerPlace(w.xid)));
         CopyToScreen(w, {0, 0, w.size.cx, w.size.cy});
         KeepPicturesOnExpose(w);

@@ -104,6 +104,8 @@ struct X11Window {
     std::optional<TRect> dirty;
     bool mapped = false;
     bool viewable = false;
+    // Asked to map, and the server has not mapped it yet.
+    bool awaitingMap = false;
     bool activateOnMap = false;
     bool topmost = false;
     bool inputEnabled = true;
@@ -269,6 +271,7 @@ class X11Platform final : public Platform {
     bool DispatchKeyRelease(X11Window& w, XKeyEvent& event);
     Word KeyOf(XKeyEvent& event) const;
     bool DispatchRoot(const XEvent& event);
+    void AskMapAgain();
     // The window manager's protocols: answers its ping; true when it asks
     // to close the window.
     bool IsCloseRequest(const XClientMessageEvent& event);

@@ -261,6 +261,7 @@ void X11Platform::ShowAndActivate(WindowId window) {
         hints_.NetWmState(w->xid, w->topmost, false);
         hints_.Position(w->xid, w->size, w->placement.Expected(), true);
         w->mapped = true;
+        w->awaitingMap = true;
         w->activateOnMap = true;
         XMapRaised(display_, w->xid);
     } else {
@@ -274,6 +275,7 @@ void X11Platform::HideWindow(WindowId window) {
     if (w == nullptr || !w->mapped) return;
     w->mapped = false;
     w->viewable = false;
+    w->awaitingMap = false;
     w->activateOnMap = false;
     XWithdrawWindow(display_, w->xid, screen_);
     XFlush(display_);
