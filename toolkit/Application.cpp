@@ -98,11 +98,9 @@ class TApplication::Router final : public PlatformEvents {
     void MouseLeave(WindowId) override { app_.tooltips_.PointerLeft(); }
 
     void Paint(WindowId window, TRect dirty, Canvas& canvas) override {
-        if (TForm* form = app_.FormOf(window))
-            Guarded(app_, [&] {
-                form->LayOutControls();
-                form->PaintControls(canvas, dirty);
-            });
+        TForm* form = app_.FormOf(window);
+        if (form == nullptr || !app_.LaidOut(*form)) return;
+        Guarded(app_, [&] { form->PaintControls(canvas, dirty); });
     }
 
     // The system's close is not input: it reaches the form while a modal
@@ -188,8 +186,24 @@ void TApplication::Run() {
         platform_->ShowApplicationWindow();
         mainForm_->Show();
     }
-    while (!terminated_)
+    while (!terminated_ && !startFailure_)
         platform_->WaitEvents();
+    if (startFailure_) std::rethrow_exception(startFailure_);
+}
+
+// The controls' system-given sizes are the last step of the start, taken at
+// the first paint; a failure there (no face to measure a label's text with)
+// fails the start as it would have at loading: the loop ends and the start's
+// own error path reports it.
+bool TApplication::LaidOut(TForm& form) {
+    if (startFailure_) return false;
+    try {
+        form.LayOutControls();
+        return true;
+    } catch (const std::exception&) {
+        startFailure_ = std::current_exception();
+        return false;
+    }
 }
 
 void TApplication::ShowException(const std::exception& error) {

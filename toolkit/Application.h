@@ -68,6 +68,7 @@ class TApplication final : public TComponent, public FormHost {
     void AdoptForm(std::unique_ptr<TForm> form);
     TForm* FormOf(WindowId window) const;
     TPoint DialogPlace(DialogId dialog, TPosition position) const;
+    bool LaidOut(TForm& form);
 
     struct RunningBox {
         DialogId dialog;
@@ -82,6 +83,7 @@ class TApplication final : public TComponent, public FormHost {
     // The boxes up now, innermost last.
     std::vector<RunningBox> boxes_;
     bool terminated_ = false;
+    std::exception_ptr startFailure_;
 };
 
 // The one application object while a program runs.

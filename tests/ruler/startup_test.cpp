@@ -4,6 +4,10 @@
 #include "app/UlmekRuler.h"
 #include "toolkit/Application.h"
 
+#include <functional>
+#include <string>
+#include <vector>
+
 using tk::TPoint;
 using tk::TRect;
 using tk::headless::Call;
@@ -264,6 +268,28 @@ TEST(ConstructionFailureTest, AWindowTheSystemCannotMakeFailsStartUpWithTheError
     EXPECT_EQ(boxText, "Error creating window");
     EXPECT_EQ(desktop.CallIndex(Op::ShowAndActivate), -1);
     EXPECT_EQ(desktop.CallIndex(Op::SetOpacity), -1);
+}
+
+TEST(ConstructionFailureTest, NoFaceToMeasureTheLabelsWithFailsStartUpWithOneErrorBox) {
+    // The labels take their text's size at the window's first paint; a
+    // system with no face at all fails the start there, as at loading.
+    tk::headless::Desktop desktop;
+    desktop.facesAvailable = false;
+    std::vector<std::string> boxTexts;
+    int waits = 0;
+    std::function<void()> answerTheBox = [&] {
+        ASSERT_LT(++waits, 5) << "no error box";
+        if (desktop.OpenDialog() == nullptr) return desktop.Then(answerTheBox);
+        boxTexts.push_back(desktop.OpenDialog()->request.Text);
+        desktop.DialogClickOk();
+        desktop.Then(answerTheBox);
+    };
+    desktop.Then(answerTheBox);
+    const int code = tk::RunProgram(
+        [&] { return std::make_unique<tk::headless::HeadlessPlatform>(desktop); }, UlmekRulerMain);
+    EXPECT_EQ(code, 1);
+    ASSERT_EQ(boxTexts.size(), 1u);
+    EXPECT_EQ(boxTexts[0].rfind("no font found for ", 0), 0u) << boxTexts[0];
 }
 
 } // namespace

@@ -522,6 +522,7 @@ void HeadlessPlatform::BeginSystemMove(WindowId window) {
 }
 
 TSize HeadlessPlatform::TextExtent(const TFont& font, std::string_view text) {
+    if (!d_.facesAvailable) throw std::runtime_error("no font found for \"" + font.Name + "\"");
     const TSize cell = StandInCell(font);
     return {cell.cx * static_cast<int>(text.size()), cell.cy};
 }

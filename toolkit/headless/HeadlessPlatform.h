@@ -136,6 +136,9 @@ class Desktop {
     // --- what the window system can do ---------------------------------------
     bool layeredService = true;
     bool timersAvailable = true;
+    // No face can be opened: measuring a text fails, as on X11 when
+    // fontconfig finds no font at all.
+    bool facesAvailable = true;
     // The next modal box fails to show.
     bool failNextDialog = false;
     // The next window move fails, as a system call might.
