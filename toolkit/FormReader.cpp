@@ -162,15 +162,23 @@ class Parser {
         }
     }
 
-    static int HexDigit(char c) {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        return -1;
-    }
+    // Each character's value as a hex digit, -1 for any other.
+    static constexpr std::array<std::int8_t, 256> kHexDigits = [] {
+        std::array<std::int8_t, 256> digits{};
+        for (int c = 0; c < 256; ++c)
+            digits[static_cast<std::size_t>(c)] =
+                static_cast<std::int8_t>(c >= '0' && c <= '9'   ? c - '0'
+                                         : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                         : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                                                : -1);
+        return digits;
+    }();
+
+    static int HexDigit(char c) { return kHexDigits[static_cast<unsigned char>(c)]; }
 
     // The pictures make up most of a description, so this is one tight pass
-    // into a buffer sized once.
+    // into a buffer sized once: whole pairs of digits at a time, and one
+    // character at a time only at a line's end and at what is not a digit.
     PropertyValue ParseBinary() {
         PropertyValue value;
         value.kind = PropertyValue::Kind::Binary;
@@ -179,6 +187,15 @@ class Parser {
         if (close != std::string_view::npos) value.binary.reserve((close - pos_) / 2);
         int high = -1;
         for (;;) {
+            if (high < 0) {
+                const std::size_t end = text_.size() - 1;
+                while (pos_ < end) {
+                    const int first = HexDigit(text_[pos_]), second = HexDigit(text_[pos_ + 1]);
+                    if ((first | second) < 0) break;
+                    value.binary.push_back(static_cast<std::uint8_t>(first * 16 + second));
+                    pos_ += 2;
+                }
+            }
             if (AtEnd()) Fail("'}' expected");
             const char c = text_[pos_++];
             if (c == '}') break;

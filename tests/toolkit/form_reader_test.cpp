@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace tk;
 
 namespace {
@@ -37,6 +39,27 @@ end
     EXPECT_EQ(root.children[0].line, 9);
 }
 
+TEST(ParseDescriptionTest, ReadsBinaryDigitsInPairsAndAcrossSpaceAndLines) {
+    // The digits of one byte can stand apart; the lines still count, so the
+    // object after the data is on the line it is written on.
+    const std::pair<std::string, std::vector<std::uint8_t>> cases[] = {
+        {"{}", {}},
+        {"{00fF7a}", {0x00, 0xFF, 0x7A}},
+        {"{ 1 2\r\n3\t4 }", {0x12, 0x34}},
+        {"{A\nB\nC\nD}", {0xAB, 0xCD}},
+        {"{9\n\n\n8 76 }", {0x98, 0x76}},
+    };
+    for (const auto& [data, bytes] : cases) {
+        const ObjectDescription root =
+            ParseDescription("object A: T\n  Data = " + data + "\n  object B: T\n  end\nend\n");
+        ASSERT_EQ(root.properties.size(), 1u) << data;
+        EXPECT_EQ(root.properties[0].second.binary, bytes) << data;
+        ASSERT_EQ(root.children.size(), 1u) << data;
+        const int lines = static_cast<int>(std::count(data.begin(), data.end(), '\n'));
+        EXPECT_EQ(root.children[0].line, 3 + lines) << data;
+    }
+}
+
 TEST(ParseDescriptionTest, RefusesMalformedTextWithTheLineAtFault) {
     const std::string deep = [] {
         std::string text;
@@ -52,6 +75,9 @@ TEST(ParseDescriptionTest, RefusesMalformedTextWithTheLineAtFault) {
         {"object A: T\n  Caption = 'open\nend\n", "Unterminated string"},
         {"object A: T\n  Data = {ABC}\nend\n", "Odd number of hex digits"},
         {"object A: T\n  Data = {XY}\nend\n", "Invalid binary value"},
+        {"object A: T\n  Data = {0A\n B0 1G}\nend\n", "Line 3: Invalid binary value"},
+        {"object A: T\n  Data = {0A1\n}\nend\n", "Odd number of hex digits"},
+        {"object A: T\n  Data = {0A1", "'}' expected"},
         {"object A: T\n  Left = 99999999999999999999\nend\n", "Invalid integer"},
         {"object A: T\n  Caption = #300\nend\n", "Invalid character code"},
         {"object A: T\n  Left 1\nend\n", "Line 2: Expected '='"},
