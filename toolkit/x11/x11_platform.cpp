@@ -56,10 +56,6 @@ X11Platform::X11Platform(Display* display)
     FindArgbVisual();
     WatchCompositor();
     XSelectInput(display_, root_, PropertyChangeMask);
-    cursors_[crDefault] = XCreateFontCursor(display_, XC_left_ptr);
-    cursors_[crArrow] = cursors_[crDefault];
-    cursors_[crSizeAll] = XCreateFontCursor(display_, XC_fleur);
-    cursors_[crHandPoint] = XCreateFontCursor(display_, XC_hand2);
 }
 
 X11Platform::~X11Platform() {
@@ -69,9 +65,8 @@ X11Platform::~X11Platform() {
         DisposeWindow(windows_.begin()->first);
     for (const auto& [key, pixmap] : bitmaps_)
         XFreePixmap(display_, pixmap);
-    XFreeCursor(display_, cursors_[crDefault]);
-    XFreeCursor(display_, cursors_[crSizeAll]);
-    XFreeCursor(display_, cursors_[crHandPoint]);
+    for (Cursor cursor : cursors_)
+        if (cursor != 0) XFreeCursor(display_, cursor);
     XFreeGC(display_, gc_);
     if (argbColormap_ != 0) XFreeColormap(display_, argbColormap_);
     fonts_.reset();
@@ -193,6 +188,21 @@ void X11Platform::ReadPrimaryOrigin() {
         if (monitors[i].primary) chosen = &monitors[i];
     if (chosen != nullptr) primaryOrigin_ = {chosen->x, chosen->y};
     XRRFreeMonitors(monitors);
+}
+
+Cursor X11Platform::CursorFor(TCursor cursor) {
+    // The arrow is the default pointer; both share one cursor.
+    const TCursor shape = cursor == crArrow ? crDefault : cursor;
+    Cursor& made = cursors_[shape];
+    // Made when first wanted: the first goes through the cursor theme's
+    // search (a score of file look-ups), which need not come before the map.
+    if (made == 0) {
+        const unsigned int glyph = shape == crSizeAll     ? XC_fleur
+                                   : shape == crHandPoint ? XC_hand2
+                                                          : XC_left_ptr;
+        made = XCreateFontCursor(display_, glyph);
+    }
+    return made;
 }
 
 void X11Platform::Attach(PlatformEvents& events) {

@@ -52,6 +52,9 @@ class FontCache {
     FontCache(const FontCache&) = delete;
     FontCache& operator=(const FontCache&) = delete;
     ~FontCache();
+    // Starts reading fontconfig's configuration beside the caller; the
+    // first face waits for it (or, never started, reads it itself).
+    void StartLoading();
     // The face fontconfig picks for the description (its substitute when the
     // named face is missing); throws when there is no font at all.
     XftFont* Get(const TFont& font);
@@ -68,6 +71,7 @@ class FontCache {
     int screen_;
     std::map<std::string, XftFont*> fonts_;
     std::future<void> configuration_;
+    bool loadingStarted_ = false;
 };
 
 // Draws into a back pixmap, clipped to the rectangle being painted.
@@ -112,6 +116,7 @@ struct X11Window {
     // The server time of the event on which the window took input again:
     // presses stamped no later were made while it took none.
     Time inputEnabledAt = CurrentTime;
+    // The pointer's shape over the window; none until it is first shown or set.
     Cursor cursor = 0;
     // In a 32-bit ARGB window the screen gets the back pixmap's colours
     // times an alpha plane (A8): the key's pixels 0, the others the opacity
@@ -276,6 +281,8 @@ class X11Platform final : public Platform {
     // to close the window.
     bool IsCloseRequest(const XClientMessageEvent& event);
     void ReadNumLockMask();
+    Cursor CursorFor(TCursor cursor);
+    void DefineCursor(X11Window& w, TCursor cursor);
     bool IsOurs(Window xid);
     void CheckActiveChange(bool& reported);
     // The server's time of the newest event read, and the user's last key
@@ -337,6 +344,7 @@ class X11Platform final : public Platform {
     XftDraw* tooltipDraw_ = nullptr;
     std::string tooltipText_;
     std::map<const TColor*, Pixmap> bitmaps_;
+    // By TCursor, each made when first wanted; crArrow stays 0 (crDefault's).
     Cursor cursors_[4] = {};
 };
 

@@ -64,8 +64,8 @@ WindowId X11Platform::NewWindow(const WindowSpec& request) {
     // flashes in the server's colour before the first paint.
     attributes.background_pixmap = None;
     attributes.event_mask = kRulerEventMask;
-    attributes.cursor = cursors_[crArrow];
-    constexpr unsigned long kValueMask = CWBackPixmap | CWEventMask | CWCursor;
+    // The pointer's shape comes with the map (ShowAndActivate).
+    constexpr unsigned long kValueMask = CWBackPixmap | CWEventMask;
     w->keyMask = {
         request.Size.cx, request.Size.cy,
         std::vector<bool>(static_cast<std::size_t>(request.Size.cx) * request.Size.cy, true)};
@@ -264,6 +264,13 @@ void X11Platform::ShowAndActivate(WindowId window) {
         w->awaitingMap = true;
         w->activateOnMap = true;
         XMapRaised(display_, w->xid);
+        XFlush(display_);
+        // Nothing before the map needs fontconfig or the pointer's shape,
+        // and the server and the window manager take a while to map: the
+        // configuration is read and the cursor made while they do. The
+        // first paint, after the map, is the first to want a face.
+        fonts_->StartLoading();
+        if (w->cursor == 0) DefineCursor(*w, crDefault);
     } else {
         RequestActivation(w->xid);
     }
@@ -312,8 +319,13 @@ void X11Platform::Invalidate(WindowId window, TRect rect) {
 void X11Platform::SetWindowCursor(WindowId window, TCursor cursor) {
     X11Window* w = Find(window);
     if (w == nullptr) return;
-    XDefineCursor(display_, w->xid, cursors_[cursor]);
+    DefineCursor(*w, cursor);
     XFlush(display_);
+}
+
+void X11Platform::DefineCursor(X11Window& w, TCursor cursor) {
+    w.cursor = CursorFor(cursor);
+    XDefineCursor(display_, w.xid, w.cursor);
 }
 
 void X11Platform::SetMouseCapture(WindowId) {
@@ -353,7 +365,7 @@ void X11Platform::BeginSystemMove(WindowId window) {
 void X11Platform::RunOwnMoveLoop(X11Window& w, TPoint pointerRoot) {
     const int grab =
         XGrabPointer(display_, w.xid, False, ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
-                     GrabModeAsync, None, cursors_[crSizeAll], CurrentTime);
+                     GrabModeAsync, None, CursorFor(crSizeAll), CurrentTime);
     if (grab != GrabSuccess) return;
     const TPoint at = w.placement.Expected();
     ownMove_ = OwnMove{w.id, {pointerRoot.x - at.x, pointerRoot.y - at.y}};
