@@ -67,6 +67,7 @@ void X11Platform::StopTimer(TimerId timer) {
 bool X11Platform::Dispatch(XEvent& event) {
     NoteTimes(event);
     if (event.type == FocusIn || event.type == FocusOut) focusMayHaveChanged_ = true;
+    if ((event.type == KeyPress || event.type == KeyRelease) && !numLockRead_) ReadNumLockMask();
     if (ownMove_ && DispatchOwnMove(event)) return true;
     if (event.type == MappingNotify) {
         XRefreshKeyboardMapping(&event.xmapping);
@@ -272,6 +273,7 @@ Time X11Platform::RequestTime() const {
 }
 
 void X11Platform::ReadNumLockMask() {
+    numLockRead_ = true;
     numLockMask_ = 0;
     const KeyCode numLock = XKeysymToKeycode(display_, XK_Num_Lock);
     XModifierKeymap* map = XGetModifierMapping(display_);

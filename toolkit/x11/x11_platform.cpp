@@ -48,7 +48,6 @@ X11Platform::X11Platform(Display* display)
       fonts_(std::make_unique<FontCache>(display, DefaultScreen(display))) {
     XSetErrorHandler(OnXError);
     InternAtoms();
-    ReadNumLockMask();
     int eventBase = 0, errorBase = 0;
     hasShape_ = XShapeQueryExtension(display_, &eventBase, &errorBase) != 0;
     ReadWindowManager();

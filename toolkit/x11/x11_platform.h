@@ -52,9 +52,6 @@ class FontCache {
     FontCache(const FontCache&) = delete;
     FontCache& operator=(const FontCache&) = delete;
     ~FontCache();
-    // Starts reading fontconfig's configuration beside the caller; the
-    // first face waits for it (or, never started, reads it itself).
-    void StartLoading();
     // The face fontconfig picks for the description (its substitute when the
     // named face is missing); throws when there is no font at all.
     XftFont* Get(const TFont& font);
@@ -71,7 +68,6 @@ class FontCache {
     int screen_;
     std::map<std::string, XftFont*> fonts_;
     std::future<void> configuration_;
-    bool loadingStarted_ = false;
 };
 
 // Draws into a back pixmap, clipped to the rectangle being painted.
@@ -334,6 +330,9 @@ class X11Platform final : public Platform {
     // on it again.
     std::optional<WindowId> systemMove_;
     unsigned int numLockMask_ = 0;
+    // Read at the first map or the first key, whichever comes first: the
+    // keyboard's maps are two round trips nothing before the map needs.
+    bool numLockRead_ = false;
     TimerQueue timers_;
     ClickTracker clicks_;
     Time lastUserTime_ = CurrentTime;

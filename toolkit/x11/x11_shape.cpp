@@ -1,6 +1,7 @@
 #include "x11_shape.h"
 
 #include <cstddef>
+#include <utility>
 
 namespace tk::x11 {
 
@@ -27,15 +28,18 @@ Runs SolidRuns(const KeyMask& mask, int y) {
 
 std::vector<TRect> SolidRectangles(const KeyMask& mask) {
     std::vector<TRect> rects;
+    // Each row's runs are found once: the row that ends a band starts the next.
+    Runs runs = mask.Height > 0 ? SolidRuns(mask, 0) : Runs{};
     int y = 0;
     while (y < mask.Height) {
-        const Runs runs = SolidRuns(mask, y);
         int bandEnd = y + 1;
-        while (bandEnd < mask.Height && SolidRuns(mask, bandEnd) == runs)
+        Runs next;
+        while (bandEnd < mask.Height && (next = SolidRuns(mask, bandEnd)) == runs)
             ++bandEnd;
         for (const auto& [x, width] : runs)
             rects.push_back({x, y, width, bandEnd - y});
         y = bandEnd;
+        runs = std::move(next);
     }
     return rects;
 }

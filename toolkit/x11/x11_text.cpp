@@ -24,8 +24,11 @@ XftFont* OpenFont(Display* display, int screen, const TFont& font, double pixelS
 // fontconfig reads its whole configuration (dozens of XML files) and its
 // caches before the first match; that is most of what a start costs beyond
 // the X calls, so it is done beside them, on a thread that touches nothing
-// but fontconfig, while the window is being mapped. Without a thread to be
-// had, the first font loads it as before.
+// but fontconfig, while the window description and the pictures are read.
+// (Started only once the map was asked for, it ran beside the server and the
+// window manager mapping the window, and neither the map nor the first
+// picture came sooner.) Without a thread to be had, the first font loads it
+// as before.
 std::future<void> LoadConfiguration() {
     const auto load = [] { FcInit(); };
     try {
@@ -37,12 +40,8 @@ std::future<void> LoadConfiguration() {
 
 } // namespace
 
-FontCache::FontCache(Display* display, int screen) : display_(display), screen_(screen) {}
-
-void FontCache::StartLoading() {
-    if (!loadingStarted_) configuration_ = LoadConfiguration();
-    loadingStarted_ = true;
-}
+FontCache::FontCache(Display* display, int screen)
+    : display_(display), screen_(screen), configuration_(LoadConfiguration()) {}
 
 FontCache::~FontCache() {
     WaitForConfiguration();
@@ -51,9 +50,6 @@ FontCache::~FontCache() {
 }
 
 void FontCache::WaitForConfiguration() {
-    // A face wanted before the thread was started reads the configuration
-    // here, and no thread is started after it.
-    loadingStarted_ = true;
     if (configuration_.valid()) configuration_.get();
 }
 

@@ -265,12 +265,12 @@ void X11Platform::ShowAndActivate(WindowId window) {
         w->activateOnMap = true;
         XMapRaised(display_, w->xid);
         XFlush(display_);
-        // Nothing before the map needs fontconfig or the pointer's shape,
-        // and the server and the window manager take a while to map: the
-        // configuration is read and the cursor made while they do. The
-        // first paint, after the map, is the first to want a face.
-        fonts_->StartLoading();
+        // Nothing before the map needs the pointer's shape or the keyboard's
+        // maps, and the server and the window manager take a while to map:
+        // the cursor is made (libXcursor's theme search) and the maps read
+        // (two round trips) while they do.
         if (w->cursor == 0) DefineCursor(*w, crDefault);
+        if (!numLockRead_) ReadNumLockMask();
     } else {
         RequestActivation(w->xid);
     }
