@@ -1070,7 +1070,10 @@ long Since(Clock::time_point from, Clock::time_point to) {
 // below the pointer; hidden 2500 ms later, on leaving, on a key or a button;
 // none while the info box is up. The lower bounds are exact: the program
 // hears of a move only after the harness sent it, so a tip the harness sees
-// earlier than 500 ms after the move was shown early. The upper bounds
+// earlier than 500 ms after the move was sent was shown early. A move is
+// dated before it is sent: the program can take it from the server before
+// the harness's own sync returns (on a loaded machine the harness then read
+// its clock 3 ms after the program had started its wait). The upper bounds
 // leave 2.5 s for a busy machine.
 void Tooltips(Desktop* screen, const Options& options) {
     RulerRun run(*screen, options);
@@ -1086,9 +1089,10 @@ void Tooltips(Desktop* screen, const Options& options) {
     const Point away = run.At({400, -30});
     auto restOnLogo = [&](Point at) {
         s.MoveTo(away);
+        const auto sent = Clock::now();
         s.MoveTo(at);
         s.Sync();
-        return Clock::now();
+        return sent;
     };
 
     // Rests: shown after 500 ms below the pointer, hidden 2500 ms later.
@@ -1115,9 +1119,9 @@ void Tooltips(Desktop* screen, const Options& options) {
         Expect(tips.Count() == n, "a tooltip showed while the pointer kept moving, " +
                                       std::to_string(Since(last, Clock::now())) +
                                       " ms after a move");
+        last = Clock::now();
         s.MoveTo(Plus(logo, i, 0));
         s.Sync();
-        last = Clock::now();
     }
     shown = tips.Wait(n, true, Ms(500 + kSlack), "to show after the moves");
     Expect(Since(last, shown.at) >= 500,
