@@ -907,17 +907,12 @@ void WindowManagerReplaced(Desktop* screen, const Options& options) {
     Expect(WaitBackdropPress(s, backdrop, "a click on the band") == run.At({300, 56}),
            "the press on the band went elsewhere");
     // A click on the tick gives the ruler the keys again, as it would a user.
-    // openbox, just after it replaced another, may name the ruler active and
-    // leave the server's focus at PointerRoot (4 of 50 runs with three busy
-    // loops beside): the keys then go to the window under the pointer, the
-    // ruler, and the keys below show that they reach it.
+    run.WakeWindowManagerWhenLate();
     s.Click(run.At({70, 52}));
     try {
-        s.WaitUntil([&] { return s.IsActive(run.window) || s.KeysFollowPointerInto(run.window); },
-                    Ms(3000), "");
+        run.WaitAnswered([&] { return s.IsActive(run.window); });
     } catch (const Failure& failure) {
-        throw Failure(std::string(failure.what()) +
-                      "the keys to reach the ruler after a click on " +
+        throw Failure(std::string(failure.what()) + "the ruler to be active after a click on " +
                       "its tick under the new window manager; " + s.DescribeFocus());
     }
     Expect(run.Pos() == start, "the ruler moved to " + Show(run.Pos()) + " from " + Show(start));

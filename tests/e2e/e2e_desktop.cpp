@@ -471,20 +471,6 @@ bool Desktop::IsActive(Window w) {
     return !active.empty() && active[0] == w;
 }
 
-bool Desktop::KeysFollowPointerInto(Window w) {
-    Window focus = 0;
-    int revert = 0;
-    XGetInputFocus(dpy_, &focus, &revert);
-    const auto active = Windows(root_, "_NET_ACTIVE_WINDOW");
-    if (focus != PointerRoot || active.empty() || active[0] != w) return false;
-    Window root = 0, child = 0;
-    int rootX = 0, rootY = 0, x = 0, y = 0;
-    unsigned mask = 0;
-    XQueryPointer(dpy_, w, &root, &child, &rootX, &rootY, &x, &y, &mask);
-    const Point size = SizeOf(w);
-    return x >= 0 && y >= 0 && x < size.x && y < size.y;
-}
-
 bool Desktop::HasState(Window w, const char* state) {
     const Atom wanted = AtomOf(state);
     for (long s : Cardinals(w, "_NET_WM_STATE"))

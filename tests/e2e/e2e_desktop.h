@@ -145,10 +145,6 @@ class Desktop {
     // The server sends the keys to it, and the window manager, if any,
     // names it the active window.
     bool IsActive(Window w);
-    // The focus is PointerRoot, so the server sends the keys to the window
-    // under the pointer, and that is w, which the window manager names the
-    // active window.
-    bool KeysFollowPointerInto(Window w);
     // Every named window with its state, for the message of a failed case.
     std::string Describe();
     // Where the keys go now, and which window the window manager calls active.

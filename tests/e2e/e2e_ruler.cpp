@@ -262,7 +262,7 @@ void RulerRun::ExpectReadout(const std::string& text, const std::string& after) 
 void RulerRun::WaitTick(int left, const std::string& after) {
     int seen = -1;
     try {
-        WaitKeyAnswered([&] { return (seen = TickLeft()) == left; });
+        WaitAnswered([&] { return (seen = TickLeft()) == left; });
     } catch (const Failure& failure) {
         // The last reading is known only now, once the wait has given up.
         const std::string own = screen.CompositorRunning() ? ", in the window's own pixels at " +
@@ -275,8 +275,8 @@ void RulerRun::WaitTick(int left, const std::string& after) {
     }
 }
 
-void RulerRun::WaitKeyAnswered(const std::function<bool()>& answered) {
-    if (!underWine_ && !wakeCompositor_) {
+void RulerRun::WaitAnswered(const std::function<bool()>& answered) {
+    if (!underWine_ && !wakeCompositor_ && !wakeWindowManager_) {
         screen.WaitUntil(answered, Ms(3000), "");
         return;
     }
@@ -286,14 +286,17 @@ void RulerRun::WaitKeyAnswered(const std::function<bool()>& answered) {
         return;
     } catch (const Failure&) {
     }
-    underWine_ ? WakeWine() : WakeCompositor();
+    underWine_ ? WakeWine() : WakeRoot();
     screen.WaitUntil(answered, Ms(2000), "");
     const auto took = std::chrono::duration_cast<Ms>(Clock::now() - start);
-    std::printf("  answered %lld ms after the key, once an X event had woken %s\n",
-                static_cast<long long>(took.count()), underWine_ ? "Wine" : "the compositor");
+    const char* woken = underWine_        ? "Wine"
+                        : wakeCompositor_ ? "the compositor"
+                                          : "the window manager";
+    std::printf("  answered %lld ms after the input, once an X event had woken %s\n",
+                static_cast<long long>(took.count()), woken);
 }
 
-void RulerRun::WakeCompositor() {
+void RulerRun::WakeRoot() {
     const Atom atom = screen.AtomOf("_ULMEK_HARNESS_WAKE");
     const unsigned char none = 0;
     XChangeProperty(screen.Dpy(), screen.Root(), atom, XA_CARDINAL, 8, PropModeReplace, &none, 1);
@@ -332,7 +335,7 @@ std::string RulerRun::KeysDelivered() {
 void RulerRun::WaitPos(Point root, const std::string& after) {
     Point seen;
     try {
-        WaitKeyAnswered([&] { return (seen = Pos()) == root; });
+        WaitAnswered([&] { return (seen = Pos()) == root; });
     } catch (const Failure&) {
         const auto code = program.ExitCode();
         throw Failure(

@@ -24,7 +24,7 @@ struct Options {
     // button are laid out for it.
     int dpi = 96;
     // The compositor paints a change of a window's shape only once its next
-    // event comes (WakeCompositor).
+    // event comes (WakeRoot).
     bool wakeCompositor = false;
 };
 
@@ -136,15 +136,28 @@ class RulerRun {
     std::string KeysDelivered();
     void WaitPos(Point root, const std::string& after);
     void WaitActive();
+    // Waits up to 3 s for an answer to the harness's input. Under Wine, a
+    // compositor that needs waking, or a window manager that needs it (see
+    // WakeWindowManagerWhenLate), a second in it gives them an X event first.
+    void WaitAnswered(const std::function<bool()>& answered);
+    // openbox 3.6, just after it replaced another window manager, can leave
+    // the events it has already read unhandled until its next event comes.
+    // With its debug log on and three busy loops beside, 9 of 220 runs
+    // failed; in the two failing logs read, openbox logged nothing after
+    // taking the ruler on: not the click on the ruler (so no focus), nor the
+    // ruler's ConfigureRequest for the next key (so no move), while it slept
+    // in poll() with nothing left unread on its connection. With a property
+    // change on the root after 1.5 s, 7 of 160 runs needed it, and each time
+    // openbox logged the click, the focus and the granted request at once,
+    // and the ruler moved. A user's next motion is such an event; the
+    // harness's pointer stands still.
+    void WakeWindowManagerWhenLate() { wakeWindowManager_ = true; }
     int WaitExit(Ms timeout);
 
     const Picture& RulerArt() const { return ruler_; }
     const Picture& TickArt() const { return tick_; }
 
   private:
-    // Waits up to 3 s for an answer to a key. Under Wine, or a compositor
-    // that needs waking, a second in it gives them an X event first.
-    void WaitKeyAnswered(const std::function<bool()>& answered);
     // Under Wine 8 a key can lie unread in Wine's process after a window
     // manager's answer to a move, until the next X event on its connection
     // wakes it: a user's key release, a moment later, would be one; the
@@ -158,13 +171,14 @@ class RulerRun {
     // later, while the screen showed the new pixels through the tick's old
     // shape. A user's next action is such an event; the harness's is a
     // property change on the root, which xcompmgr reads and nothing else
-    // here acts on.
-    void WakeCompositor();
+    // here acts on. The window manager reads the root's changes too.
+    void WakeRoot();
 
     Picture ruler_;
     Picture tick_;
     bool underWine_ = false;
     bool wakeCompositor_ = false;
+    bool wakeWindowManager_ = false;
     bool readoutDrawn_ = false;
     // Through a compositor: the text drawn is blended over the backdrop.
     bool readoutBlended_ = false;
