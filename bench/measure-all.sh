@@ -128,6 +128,15 @@ median() {
 worst() {
   values "$1" "$2" | awk 'END {print NR ? $1 : "-"}'
 }
+# earliest_picture ROW: the median first picture, each start's earliest
+# (picture_earliest_ms where the probe could only bound it, else picture_ms).
+earliest_picture() {
+  sed -n 's/.*picture_ms=\([0-9]*\).*/\1 &/p' "$out/$1.txt" |
+    sed 's/^\([0-9]*\) .*picture_earliest_ms=\([0-9]*\).*/\2/; s/^\([0-9]*\) .*/\1/' | sort -g |
+    awk '{v[NR] = $1} END {
+      if (NR == 0) print "-"; else if (NR % 2) print v[(NR + 1) / 2];
+      else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
 count() {
   values "$1" "$2" | awk 'END {print NR}'
 }
@@ -227,6 +236,8 @@ targets=(
   "exec to first complete picture, each start against the floor client's of its round|-|-|$(paired ulmek-linux floor-client picture_ms)|report|-"
   "exec to map, each start against xeyes's of its round|-|-|$(paired ulmek-linux xeyes map_ms)|report|-"
   "exec to first picture, xeyes (ms)|$(median xeyes picture_ms)|-|-|report|-"
+  "exec to first picture, the earliest it can have been, Linux (ms; the figure above is the latest)|$(earliest_picture ulmek-linux)|floor client $picture_floor|$(ratio "$(earliest_picture ulmek-linux)" "$picture_floor")|report|-"
+  "starts whose first picture the probe could only bound, Linux|$(grep -c 'picture_earliest_ms=' "$out/ulmek-linux.txt" || true) of $(count ulmek-linux picture_ms)|-|-|report|-"
   "resident after the fade, Linux (kB)|$rss|xeyes $rss_xeyes|$rss_ratio|<= 1.6 x|$(verdict "$rss_ratio" "<=" 1.6)"
   "CPU in ${idle_ms} ms idle, Linux, worst run (ms)|$idle_cpu|-|-|0|$(verdict "$idle_cpu" "<=" 0)"
   "wake-ups in ${idle_ms} ms idle, Linux, worst run|$idle_wakeups|-|-|0|$(verdict "$idle_wakeups" "<=" 0)"

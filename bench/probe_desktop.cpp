@@ -33,12 +33,35 @@ bool Overlaps(const XRectangle& a, const XRectangle& b) {
 
 // The last of `times` before the first pause of at least `quiet`, and the
 // end of that pause; nothing when there are no times.
+// The times before `from` are left out.
 template <typename T, typename Span>
-std::optional<std::pair<T, T>> FirstBurst(const std::vector<T>& times, Span quiet) {
-    if (times.empty()) return std::nullopt;
-    for (std::size_t i = 1; i < times.size(); ++i)
+std::optional<std::pair<T, T>> FirstBurst(const std::vector<T>& times, Span quiet,
+                                          std::size_t from) {
+    if (times.size() <= from) return std::nullopt;
+    for (std::size_t i = from + 1; i < times.size(); ++i)
         if (times[i] - times[i - 1] >= quiet) return std::pair{times[i - 1], times[i - 1] + quiet};
     return std::pair{times.back(), times.back() + quiet};
+}
+
+// Whether any pixel of a 32-bit window has some alpha; nothing for a window
+// of another depth. Only the alpha's plane is asked for, and the words are
+// read as they come: this is looked at while the program draws.
+std::optional<bool> ShowsAnything(Display* display, Window window,
+                                  const XWindowAttributes& attributes) {
+    if (attributes.depth != 32) return std::nullopt;
+    XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
+                              static_cast<unsigned>(attributes.height), 0xFF000000ul, ZPixmap);
+    if (image == nullptr) return std::nullopt;
+    bool shows = false;
+    for (int y = 0; y < image->height && !shows; ++y) {
+        const auto* row =
+            reinterpret_cast<const unsigned char*>(image->data) +
+            static_cast<std::size_t>(y) * static_cast<std::size_t>(image->bytes_per_line);
+        for (int x = 0; x < image->width * 4 && !shows; ++x)
+            shows = row[x] != 0;
+    }
+    XDestroyImage(image);
+    return shows;
 }
 
 double MsBetween(Clock::time_point from, Clock::time_point to) {
@@ -86,6 +109,7 @@ bool Desktop::NextEvent(XEvent& event, Clock::time_point deadline) {
     }
     XNextEvent(display_, &event);
     Handle(event);
+    if (lookWanted_ && XPending(display_) == 0) LookWhetherShown();
     return true;
 }
 
@@ -102,18 +126,18 @@ Time Desktop::ServerTime() {
     return event.xproperty.time;
 }
 
-std::optional<Time> Desktop::FirstPictureDone(std::chrono::milliseconds quiet) const {
+std::optional<Time> Desktop::FirstPictureDone() const {
     const auto found = serverDrawnAt_.find(target_);
     if (found == serverDrawnAt_.end()) return std::nullopt;
-    const auto burst = FirstBurst(found->second, static_cast<Time>(quiet.count()));
+    const auto burst =
+        FirstBurst(found->second, static_cast<Time>(kPictureQuiet.count()), clearDrawings_);
     return burst ? std::optional<Time>(burst->first) : std::nullopt;
 }
 
-std::optional<Clock::time_point>
-Desktop::FirstPictureSettled(std::chrono::milliseconds quiet) const {
+std::optional<Clock::time_point> Desktop::FirstPictureSettled() const {
     const auto found = drawnAt_.find(target_);
     if (found == drawnAt_.end()) return std::nullopt;
-    const auto burst = FirstBurst(found->second, quiet);
+    const auto burst = FirstBurst(found->second, kPictureQuiet, clearDrawings_);
     return burst ? std::optional<Clock::time_point>(burst->second) : std::nullopt;
 }
 
@@ -128,6 +152,9 @@ void Desktop::Handle(const XEvent& event) {
         if (drawWatch_.count(damage.drawable) != 0) {
             drawnAt_[damage.drawable].push_back(Clock::now());
             serverDrawnAt_[damage.drawable].push_back(damage.timestamp);
+            // Looked at once a drawing's last rectangle is in: between two
+            // of them the pixels are half the one and half the other.
+            lookWanted_ |= damage.drawable == target_ && !pictureShown_ && !damage.more;
         }
         damaged_ |= Overlaps(damage.area, watchedArea_);
         // Read once the events waiting are handled: reading the window's
@@ -158,15 +185,13 @@ void Desktop::HandleMap(const XMapEvent& event) {
     const auto now = Clock::now();
     // The window itself, or (when the probe was too late to watch it before
     // a window manager took it in) the frame that holds it.
-    if (tracked_.count(event.window) != 0 && Matches(event.window)) {
+    if (tracked_.count(event.window) != 0 && Matches(event.window))
         target_ = event.window;
-        mappedAt_ = now;
-    } else if (event.event == root_) {
-        if (const auto named = FindNamed(event.window, 2)) {
-            target_ = *named;
-            mappedAt_ = now;
-        }
-    }
+    else if (event.event == root_)
+        target_ = FindNamed(event.window, 2).value_or(0);
+    if (target_ == 0) return;
+    mappedAt_ = now;
+    XGetWindowAttributes(display_, target_, &targetAttributes_);
 }
 
 bool Desktop::Matches(Window window) {
@@ -241,8 +266,7 @@ std::optional<unsigned long> Desktop::ReadOpacity(Window window) {
 }
 
 std::optional<Clock::time_point> Desktop::WaitOpacity(unsigned long value,
-                                                      Clock::time_point deadline,
-                                                      std::chrono::milliseconds quiet) {
+                                                      Clock::time_point deadline) {
     if (target_ == 0) return std::nullopt;
     wantedOpacity_ = value;
     // Already there before the probe looked for it.
@@ -255,7 +279,7 @@ std::optional<Clock::time_point> Desktop::WaitOpacity(unsigned long value,
     alphaChanged_ = true;
     XEvent event;
     while (!opacityAt_) {
-        const auto settled = FirstPictureSettled(quiet);
+        const auto settled = FirstPictureSettled();
         if (alphaChanged_ && settled && Clock::now() >= *settled && XPending(display_) == 0) {
             alphaChanged_ = false;
             if (AlphaReached(value)) opacityAt_ = Clock::now();
@@ -265,6 +289,41 @@ std::optional<Clock::time_point> Desktop::WaitOpacity(unsigned long value,
         if (!NextEvent(event, wake) && Clock::now() >= deadline) break;
     }
     return opacityAt_;
+}
+
+void Desktop::LookWhetherShown() {
+    // Only once every drawing the server has sent is read: the pixels are
+    // at least those after the last of them.
+    lookWanted_ = false;
+    const std::vector<Time>& drawings = serverDrawnAt_[target_];
+    const std::size_t drawn = drawings.size();
+    const auto shows = ShowsAnything(display_, target_, targetAttributes_);
+    // What the server drew before it answered came before the answer: the
+    // pixels may be those after any of the drawings read meanwhile.
+    while (XPending(display_) > 0) {
+        XEvent event;
+        XNextEvent(display_, &event);
+        Handle(event);
+    }
+    if (shows && !*shows) {
+        clearDrawings_ = drawn;
+        return;
+    }
+    pictureShown_ = true;
+    lookWanted_ = false;
+    // One of the drawings since the last clear look made it show. When they
+    // did not all come in one millisecond, the last stands for it (never too
+    // soon) and the probe says it could not tell; so for the burst when they
+    // came in more than one.
+    shownFrom_ = drawings[clearDrawings_];
+    shownAt_ = drawings.back();
+    const Time quiet = static_cast<Time>(kPictureQuiet.count());
+    for (std::size_t i = drawings.size() - 1; i > clearDrawings_; --i)
+        if (drawings[i] - drawings[i - 1] >= quiet) {
+            clearDrawings_ = i;
+            pictureTold_ = false;
+            break;
+        }
 }
 
 bool Desktop::AlphaReached(unsigned long value) {

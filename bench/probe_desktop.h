@@ -24,6 +24,10 @@ struct KeyTiming {
 
 class Desktop {
   public:
+    // The first picture ends at the last drawing before a pause this long:
+    // a fade's later frames, 10 ms apart, are not part of it.
+    static constexpr std::chrono::milliseconds kPictureQuiet{5};
+
     // Opens $DISPLAY and starts watching the root's children. Throws when
     // the server lacks DAMAGE or XTEST.
     Desktop();
@@ -40,18 +44,30 @@ class Desktop {
     // (on the window itself or on the frame a window manager put it in), or
     // for a 32-bit window without it, for its most opaque pixel's alpha to.
     // The pixels are read only once the first picture is over (no drawing
-    // for `quiet`), so that reading them dates no drawing of it late.
-    std::optional<Clock::time_point> WaitOpacity(unsigned long value, Clock::time_point deadline,
-                                                 std::chrono::milliseconds quiet);
+    // for kPictureQuiet), so that reading them dates no drawing of it late. A
+    // 32-bit window's burst of drawing that leaves it wholly clear, as the
+    // server's fill of a clear background at the map does, is not its
+    // first picture: under a compositor it shows nothing.
+    std::optional<Clock::time_point> WaitOpacity(unsigned long value, Clock::time_point deadline);
     // The server's time now, in its milliseconds (one round trip).
     Time ServerTime();
     // When the mapped window's first picture was complete, in the server's
     // time: the last drawing on it (by the program or, for its background,
-    // by the server) before the first pause of `quiet` in its drawing.
+    // by the server) before the first pause of kPictureQuiet in its drawing,
+    // leaving out the bursts WaitOpacity found wholly clear.
     // Later drawings (exposures, a clock's tick) are not the start's. The
     // server's own time of each drawing, not when the probe read of it: a
     // probe kept from reading by the machine's load would date it late.
-    std::optional<Time> FirstPictureDone(std::chrono::milliseconds quiet) const;
+    std::optional<Time> FirstPictureDone() const;
+    // False when the drawings that first made a 32-bit window show
+    // something came in more than one burst before the probe could look:
+    // FirstPictureDone is then the last of those bursts.
+    bool FirstPictureTold() const { return pictureTold_; }
+    // For a 32-bit window, the server's time of the first drawing that made
+    // it show anything: the latest it can have been, and the earliest (the
+    // two differ when the probe could not look between the drawings).
+    std::optional<Time> FirstShown() const { return shownAt_; }
+    std::optional<Time> FirstShownEarliest() const { return shownFrom_; }
     // The server's time of every drawing on the mapped window so far.
     std::vector<Time> DrawTimes() const;
     // _NET_WM_PID of the mapped window, 0 when it has none.
@@ -68,7 +84,7 @@ class Desktop {
     bool NextEvent(XEvent& event, Clock::time_point deadline);
     // When the first picture's burst of drawing is over, or will be if
     // nothing more is drawn; nothing while the window has not been drawn on.
-    std::optional<Clock::time_point> FirstPictureSettled(std::chrono::milliseconds quiet) const;
+    std::optional<Clock::time_point> FirstPictureSettled() const;
     void Track(Window window);
     void Handle(const XEvent& event);
     void HandleMap(const XMapEvent& event);
@@ -78,6 +94,10 @@ class Desktop {
     // Whether the mapped window carries the opacity in its own alpha
     // instead of the property, and its most opaque pixel is there.
     bool AlphaReached(unsigned long value);
+    // Whether the drawings so far leave the mapped window showing something
+    // (any window but a wholly clear 32-bit one); those that leave it clear
+    // are not part of its first picture.
+    void LookWhetherShown();
     bool HasFocus();
     bool WaitFocus(Clock::time_point deadline);
     bool WaitDamage(Clock::time_point deadline);
@@ -90,6 +110,15 @@ class Desktop {
     bool damaged_ = false;
     // The mapped window was drawn on since its alpha was last looked at.
     bool alphaChanged_ = false;
+    // Its first drawings that left it wholly clear (or, read late, came
+    // before the burst that was seen to show something), whether one since
+    // has shown something, and whether it was drawn on since it was looked at.
+    std::size_t clearDrawings_ = 0;
+    bool pictureShown_ = false;
+    bool lookWanted_ = false;
+    bool pictureTold_ = true;
+    std::optional<Time> shownAt_;
+    std::optional<Time> shownFrom_;
     XRectangle watchedArea_{};
     std::string name_;
     std::optional<XRectangle> size_;
@@ -103,6 +132,7 @@ class Desktop {
     Window clockWindow_ = 0;
     unsigned long clockAtom_;
     Window target_ = 0;
+    XWindowAttributes targetAttributes_{};
     std::optional<Clock::time_point> mappedAt_;
     std::optional<Clock::time_point> opacityAt_;
     unsigned long wantedOpacity_ = 0;

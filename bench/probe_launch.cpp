@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <stdexcept>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,9 +16,12 @@ namespace probe {
 
 namespace {
 
-[[noreturn]] void ExecChild(const std::vector<std::string>& argv, const std::string& logPath) {
+[[noreturn]] void ExecChild(const std::vector<std::string>& argv, const std::string& logPath,
+                            int niceness) {
     // A probe that dies (a closed pipe, a time-out) takes the program with it.
     prctl(PR_SET_PDEATHSIG, SIGTERM);
+    // The program runs at the priority the probe was started with.
+    setpriority(PRIO_PROCESS, 0, niceness);
     const int log =
         open(logPath.empty() ? "/dev/null" : logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
     if (log >= 0) {
@@ -37,9 +41,16 @@ namespace {
 
 Child::Child(const std::vector<std::string>& argv, const std::string& logPath) {
     if (argv.empty()) throw std::invalid_argument("no command to run");
+    errno = 0;
+    const int niceness = getpriority(PRIO_PROCESS, 0);
+    // The probe looks at the program's window while the program draws, so
+    // it goes ahead of the program, the server and the window manager on a
+    // busy machine where it may (as root): a look that comes late cannot
+    // tell which drawing first showed the picture.
+    setpriority(PRIO_PROCESS, 0, niceness - 10);
     pid_ = fork();
     if (pid_ < 0) throw std::runtime_error("fork failed");
-    if (pid_ == 0) ExecChild(argv, logPath);
+    if (pid_ == 0) ExecChild(argv, logPath, niceness);
     pidfd_ = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
 }
 

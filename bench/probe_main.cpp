@@ -11,7 +11,15 @@
 //   picture_ms    exec to the end of the first burst of drawing on that window, in
 //                 the server's whole milliseconds (its Damage events' own times)
 //                 (no drawing for 5 ms after it): its first complete picture,
-//                 which a fade that repaints does not stretch (needs --settle-ms)
+//                 which a fade that repaints does not stretch (needs --settle-ms);
+//                 drawings that leave a 32-bit window wholly clear (its
+//                 background's fill at the map) are not its picture, and with
+//                 --fade-to it is the first drawing that shows anything
+//   picture_earliest_ms  with --fade-to, when the probe could not look at the
+//                 window's pixels between the drawings: the earliest that drawing
+//                 can have been (picture_ms is then the latest)
+//   picture_told  without --fade-to, "no" when the probe looked too late to tell
+//                 which burst first showed something: then the latest it could be
 //   draws_ms      with --draw-times: exec to each of the first drawings on it (the
 //                 server's times, each once)
 //   fade_ms       that MapNotify to _NET_WM_WINDOW_OPACITY = OPACITY * 0x01010101
@@ -39,10 +47,6 @@ namespace {
 
 using probe::Clock;
 using std::chrono::milliseconds;
-
-// The first picture ends at the last drawing before a pause this long: a
-// fade's later frames, 10 ms apart, are not part of it.
-constexpr milliseconds kPictureQuiet{5};
 
 struct Options {
     std::string window;
@@ -214,7 +218,7 @@ int Run(const Options& o) {
     report.Add("map_cpu_ms", Fixed(probe::ReadCpuCounters(child.Pid()).runNs / 1e6, 2));
     if (o.fadeTo >= 0) {
         const auto faded = desktop.WaitOpacity(static_cast<unsigned long>(o.fadeTo) * 0x01010101ul,
-                                               *mapped + milliseconds(5000), kPictureQuiet);
+                                               *mapped + milliseconds(5000));
         if (faded)
             report.Add("fade_ms", Fixed(Ms(*faded - *mapped), 2));
         else
@@ -222,10 +226,18 @@ int Run(const Options& o) {
     }
     if (o.settleMs > 0) {
         LetTimePass(desktop, milliseconds(o.settleMs));
-        if (const auto drawn = desktop.FirstPictureDone(kPictureQuiet))
+        // A window that fades in shows its whole picture from its first
+        // drawing that shows anything; the drawings after it are the fade's.
+        const bool fading = o.fadeTo >= 0 && desktop.FirstShown();
+        const auto drawn = fading ? desktop.FirstShown() : desktop.FirstPictureDone();
+        if (drawn)
             report.Add("picture_ms", std::to_string(*drawn - serverStarted));
         else
             report.Fail("picture_ms");
+        if (fading && *desktop.FirstShownEarliest() != *drawn)
+            report.Add("picture_earliest_ms",
+                       std::to_string(*desktop.FirstShownEarliest() - serverStarted));
+        if (!fading && !desktop.FirstPictureTold()) report.Add("picture_told", "no");
         if (o.drawTimes) ReportDrawTimes(desktop.DrawTimes(), serverStarted, report);
     }
     const unsigned long windowPid = o.pidFromWindow ? desktop.WindowPid() : 0;

@@ -20,6 +20,7 @@ bool X11Platform::RunOnce(bool block) {
         happened |= FireDueTimers();
         CheckActiveChange(happened);
         if (happened || !block) return happened;
+        if (startToFinish_) FinishStart();
         BlockUntilInput();
     }
 }
@@ -114,19 +115,19 @@ void X11Platform::AskMapAgain() {
 
 bool X11Platform::DispatchToWindow(X11Window& w, XEvent& event) {
     switch (event.type) {
-    case Expose: {
-        const XExposeEvent& e = event.xexpose;
-        CopyToScreen(w, {e.x, e.y, e.width, e.height});
+    case Expose:
+        CopyExposed(w, event.xexpose);
         return false;
-    }
     case MapNotify:
         w.viewable = true;
         w.awaitingMap = false;
-        Apply(w, w.placement.Mapped(ServerPlace(w.xid)));
+        // The picture first: reading the window's place waits on the server.
         CopyToScreen(w, {0, 0, w.size.cx, w.size.cy});
         KeepPicturesOnExpose(w);
+        Apply(w, w.placement.Mapped(ServerPlace(w.xid)));
         if (w.activateOnMap) RequestActivation(w.xid);
         w.activateOnMap = false;
+        startToFinish_ = true;
         return false;
     case UnmapNotify:
         // Minimised (or hidden): it keeps its place for when it comes back.

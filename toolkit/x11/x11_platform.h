@@ -60,6 +60,15 @@ class FontCache {
     // One line of text in one colour, its cell's top-left at topLeft.
     void Draw(XftDraw* draw, XftFont* face, TColor color, TPoint topLeft,
               std::string_view text) const;
+    // fontconfig reads its whole configuration (dozens of XML files) before
+    // the first match: most of what a start costs beyond the X calls. It is
+    // loaded on a thread of its own from here on; the first font waits for
+    // it (or loads it, when this was not called). Called once the window's
+    // map is asked for, it runs while the server and the window manager map
+    // the window. Started with the platform, beside the set-up's requests,
+    // it made the server's replies to them late on two cores (the set-up
+    // took 4.5 ms instead of 1.0) and the map with them.
+    void StartConfiguration();
 
   private:
     void WaitForConfiguration();
@@ -68,6 +77,7 @@ class FontCache {
     int screen_;
     std::map<std::string, XftFont*> fonts_;
     std::future<void> configuration_;
+    bool configured_ = false;
 };
 
 // Draws into a back pixmap, clipped to the rectangle being painted.
@@ -102,6 +112,8 @@ struct X11Window {
     // tell, in root coordinates.
     Placement placement{"window", {}};
     std::optional<TRect> dirty;
+    // The rectangles of an exposure, until its last arrives.
+    std::optional<TRect> exposed;
     bool mapped = false;
     bool viewable = false;
     // Asked to map, and the server has not mapped it yet.
@@ -229,6 +241,8 @@ class X11Platform final : public Platform {
     void DestroyArgbParts(X11Window& w);
     // From the first picture on, the window has no background to clear.
     void KeepPicturesOnExpose(X11Window& w);
+    void FinishStart();
+    void CopyExposed(X11Window& w, const XExposeEvent& event);
     // Puts the opacity where the system blends by it now: the window's
     // alpha while a compositor runs, else the opacity property.
     void ShowOpacity(X11Window& w);
@@ -330,9 +344,11 @@ class X11Platform final : public Platform {
     // on it again.
     std::optional<WindowId> systemMove_;
     unsigned int numLockMask_ = 0;
-    // Read at the first map or the first key, whichever comes first: the
-    // keyboard's maps are two round trips nothing before the map needs.
+    // Read once the window shows or at the first key, whichever comes first:
+    // the keyboard's maps are two round trips nothing before them needs.
     bool numLockRead_ = false;
+    // A window was mapped: what waits until it shows is still to do.
+    bool startToFinish_ = false;
     TimerQueue timers_;
     ClickTracker clicks_;
     Time lastUserTime_ = CurrentTime;

@@ -21,16 +21,14 @@ XftFont* OpenFont(Display* display, int screen, const TFont& font, double pixelS
                        True, nullptr);
 }
 
-// fontconfig reads its whole configuration (dozens of XML files) and its
-// caches before the first match; that is most of what a start costs beyond
-// the X calls, so it is done beside them, on a thread that touches nothing
-// but fontconfig, while the window description and the pictures are read.
-// (Started only once the map was asked for, it ran beside the server and the
-// window manager mapping the window, and neither the map nor the first
-// picture came sooner.) Without a thread to be had, the first font loads it
-// as before.
-std::future<void> LoadConfiguration() {
-    const auto load = [] { FcInit(); };
+// FreeType's modules are set up beside it: they need no configuration, and
+// the first face would wait for them. Without a thread to be had, the first
+// font loads both.
+std::future<void> LoadConfigurationAside() {
+    const auto load = [] {
+        FcInit();
+        XftInitFtLibrary();
+    };
     try {
         return std::async(std::launch::async, load);
     } catch (const std::system_error&) {
@@ -40,17 +38,24 @@ std::future<void> LoadConfiguration() {
 
 } // namespace
 
-FontCache::FontCache(Display* display, int screen)
-    : display_(display), screen_(screen), configuration_(LoadConfiguration()) {}
+FontCache::FontCache(Display* display, int screen) : display_(display), screen_(screen) {}
 
 FontCache::~FontCache() {
-    WaitForConfiguration();
+    // fontconfig's thread must not outlive the program's last use of it.
+    if (configuration_.valid()) configuration_.get();
     for (const auto& [key, font] : fonts_)
         XftFontClose(display_, font);
 }
 
+void FontCache::StartConfiguration() {
+    if (!configured_ && !configuration_.valid()) configuration_ = LoadConfigurationAside();
+}
+
 void FontCache::WaitForConfiguration() {
-    if (configuration_.valid()) configuration_.get();
+    if (configured_) return;
+    StartConfiguration();
+    configuration_.get();
+    configured_ = true;
 }
 
 XftFont* FontCache::Get(const TFont& font) {

@@ -265,16 +265,38 @@ void X11Platform::ShowAndActivate(WindowId window) {
         w->activateOnMap = true;
         XMapRaised(display_, w->xid);
         XFlush(display_);
-        // Nothing before the map needs the pointer's shape or the keyboard's
-        // maps, and the server and the window manager take a while to map:
-        // the cursor is made (libXcursor's theme search) and the maps read
-        // (two round trips) while they do.
-        if (w->cursor == 0) DefineCursor(*w, crDefault);
-        if (!numLockRead_) ReadNumLockMask();
+        // Nothing before the map needs the fonts, and the server and the
+        // window manager take a while to map: fontconfig loads meanwhile.
+        fonts_->StartConfiguration();
     } else {
         RequestActivation(w->xid);
     }
     XFlush(display_);
+}
+
+void X11Platform::FinishStart() {
+    // Nothing up to the first picture needs the pointer's shape or the
+    // keyboard's maps. Made before it, the cursor (libXcursor's theme
+    // search, its image sent) and the maps (two round trips) took the
+    // server's and the processor's time while the window manager mapped the
+    // window and fontconfig loaded; made at the map, they held up the fade's
+    // first step, which makes the picture show. So they wait until nothing
+    // else does.
+    startToFinish_ = false;
+    for (const auto& [id, w] : windows_)
+        if (w->viewable && w->cursor == 0) DefineCursor(*w, crDefault);
+    if (!numLockRead_) ReadNumLockMask();
+    XFlush(display_);
+}
+
+void X11Platform::CopyExposed(X11Window& w, const XExposeEvent& event) {
+    // An exposure comes as one rectangle per rectangle of the shape (a score
+    // at the map): the picture goes out once, over all of them, with the last.
+    const TRect rect{event.x, event.y, event.width, event.height};
+    w.exposed = w.exposed ? w.exposed->Union(rect) : rect;
+    if (event.count > 0) return;
+    CopyToScreen(w, *w.exposed);
+    w.exposed.reset();
 }
 
 void X11Platform::HideWindow(WindowId window) {
