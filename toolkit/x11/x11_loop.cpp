@@ -28,10 +28,10 @@ bool X11Platform::RunOnce(bool block) {
 void X11Platform::BlockUntilInput() {
     XFlush(display_);
     if (XPending(display_) > 0) return;
-    // Nothing but the connection and the next timer can wake us: an idle
-    // ruler costs no CPU at all.
-    pollfd connection{ConnectionNumber(display_), POLLIN, 0};
-    poll(&connection, 1, timers_.TimeoutMs(TimerQueue::Clock::now()));
+    // Nothing but the connection, the next timer and, at the start, the end
+    // of fontconfig's loading can wake us: an idle ruler costs no CPU at all.
+    pollfd wake[] = {{ConnectionNumber(display_), POLLIN, 0}, {fonts_->LoadedFd(), POLLIN, 0}};
+    poll(wake, fonts_->Loading() ? 2 : 1, timers_.TimeoutMs(TimerQueue::Clock::now()));
 }
 
 bool X11Platform::DispatchPendingEvents() {

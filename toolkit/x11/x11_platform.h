@@ -69,6 +69,10 @@ class FontCache {
     // it made the server's replies to them late on two cores (the set-up
     // took 4.5 ms instead of 1.0) and the map with them.
     void StartConfiguration();
+    // Whether the thread is loading it now; LoadedFd() becomes readable
+    // when it is done, for the loop to wait on beside the connection.
+    bool Loading() const;
+    int LoadedFd() const { return loaded_; }
 
   private:
     void WaitForConfiguration();
@@ -78,6 +82,7 @@ class FontCache {
     std::map<std::string, XftFont*> fonts_;
     std::future<void> configuration_;
     bool configured_ = false;
+    int loaded_ = -1;
 };
 
 // Draws into a back pixmap, clipped to the rectangle being painted.
@@ -116,6 +121,8 @@ struct X11Window {
     std::optional<TRect> exposed;
     bool mapped = false;
     bool viewable = false;
+    // The back pixmap holds the window's picture (after its first paint).
+    bool painted = false;
     // Asked to map, and the server has not mapped it yet.
     bool awaitingMap = false;
     bool activateOnMap = false;

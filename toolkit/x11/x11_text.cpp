@@ -1,8 +1,11 @@
 #include "x11_platform.h"
 
+#include <cstdint>
 #include <future>
 #include <stdexcept>
+#include <sys/eventfd.h>
 #include <system_error>
+#include <unistd.h>
 
 namespace tk::x11 {
 
@@ -22,12 +25,15 @@ XftFont* OpenFont(Display* display, int screen, const TFont& font, double pixelS
 }
 
 // FreeType's modules are set up beside it: they need no configuration, and
-// the first face would wait for them. Without a thread to be had, the first
-// font loads both.
-std::future<void> LoadConfigurationAside() {
-    const auto load = [] {
+// the first face would wait for them. Done, the thread makes `loaded`
+// readable. Without a thread to be had, the first font loads both.
+std::future<void> LoadConfigurationAside(int loaded) {
+    const auto load = [loaded] {
         FcInit();
         XftInitFtLibrary();
+        // Wakes the loop; were the write to fail, its next event would.
+        const std::uint64_t done = 1;
+        if (loaded >= 0) static_cast<void>(!write(loaded, &done, sizeof done));
     };
     try {
         return std::async(std::launch::async, load);
@@ -43,12 +49,22 @@ FontCache::FontCache(Display* display, int screen) : display_(display), screen_(
 FontCache::~FontCache() {
     // fontconfig's thread must not outlive the program's last use of it.
     if (configuration_.valid()) configuration_.get();
+    if (loaded_ >= 0) close(loaded_);
     for (const auto& [key, font] : fonts_)
         XftFontClose(display_, font);
 }
 
 void FontCache::StartConfiguration() {
-    if (!configured_ && !configuration_.valid()) configuration_ = LoadConfigurationAside();
+    if (configured_ || configuration_.valid()) return;
+    loaded_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    configuration_ = LoadConfigurationAside(loaded_);
+}
+
+bool FontCache::Loading() const {
+    // A load with nothing to tell its end (no eventfd, or no thread) is
+    // waited for by the first font, as before.
+    return loaded_ >= 0 && !configured_ && configuration_.valid() &&
+           configuration_.wait_for(std::chrono::seconds(0)) == std::future_status::timeout;
 }
 
 void FontCache::WaitForConfiguration() {

@@ -465,6 +465,11 @@ std::optional<TPoint> X11Platform::ServerPlace(Window xid) const {
 }
 
 void X11Platform::PaintDirtyWindows(bool& reported) {
+    // A first paint measures and draws text: while fontconfig still loads,
+    // the loop goes on with the map, its exposures and the timers, so that
+    // the picture goes out the moment it is painted, at the fade's step of
+    // that moment.
+    if (fonts_->Loading()) return;
     for (const auto& [id, window] : windows_) {
         X11Window& w = *window;
         if (!w.dirty) continue;
@@ -473,11 +478,17 @@ void X11Platform::PaintDirtyWindows(bool& reported) {
         PixmapCanvas canvas(*this, w.back, w.draw, dirty);
         events_->Paint(w.id, dirty, canvas);
         reported = true;
-        if (w.viewable) CopyToScreen(w, dirty);
+        // The copies asked for before the first paint were not made: this
+        // one is of the whole window.
+        const TRect shown = w.painted ? dirty : TRect{0, 0, w.size.cx, w.size.cy};
+        w.painted = true;
+        if (w.viewable) CopyToScreen(w, shown);
     }
 }
 
 void X11Platform::CopyToScreen(X11Window& w, TRect rect) {
+    // Before its first paint the back pixmap holds nothing to show.
+    if (!w.painted) return;
     const auto width = static_cast<unsigned>(rect.width),
                height = static_cast<unsigned>(rect.height);
     if (w.windowPicture == 0) {
