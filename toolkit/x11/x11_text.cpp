@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <future>
+#include <poll.h>
 #include <stdexcept>
 #include <sys/eventfd.h>
 #include <system_error>
@@ -63,8 +64,14 @@ void FontCache::StartConfiguration() {
 bool FontCache::Loading() const {
     // A load with nothing to tell its end (no eventfd, or no thread) is
     // waited for by the first font, as before.
-    return loaded_ >= 0 && !configured_ && configuration_.valid() &&
-           configuration_.wait_for(std::chrono::seconds(0)) == std::future_status::timeout;
+    if (loaded_ < 0 || configured_ || !configuration_.valid() ||
+        configuration_.wait_for(std::chrono::seconds(0)) == std::future_status::deferred)
+        return false;
+    // The descriptor, not the future: it is the thread's last act, and the
+    // future is ready a moment later, so the loop woken by it would find the
+    // fonts still loading and poll the readable descriptor again at once.
+    pollfd done{loaded_, POLLIN, 0};
+    return poll(&done, 1, 0) == 0;
 }
 
 void FontCache::WaitForConfiguration() {
