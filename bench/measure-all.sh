@@ -120,10 +120,13 @@ done
 values() { # ROW FIELD: every measured value, one a line, in order
   tr ' ' '\n' <"$out/$1.txt" | sed -n "s/^$2=\([0-9.]*\)$/\1/p" | sort -g
 }
-median() {
-  values "$1" "$2" | awk '{v[NR] = $1} END {
+middle() { # the median of sorted numbers on stdin, one a line; "-" for none
+  awk '{v[NR] = $1} END {
     if (NR == 0) print "-"; else if (NR % 2) print v[(NR + 1) / 2];
     else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+median() {
+  values "$1" "$2" | middle
 }
 worst() {
   values "$1" "$2" | awk 'END {print NR ? $1 : "-"}'
@@ -133,9 +136,7 @@ worst() {
 earliest_picture() {
   sed -n 's/.*picture_ms=\([0-9]*\).*/\1 &/p' "$out/$1.txt" |
     sed 's/^\([0-9]*\) .*picture_earliest_ms=\([0-9]*\).*/\2/; s/^\([0-9]*\) .*/\1/' | sort -g |
-    awk '{v[NR] = $1} END {
-      if (NR == 0) print "-"; else if (NR % 2) print v[(NR + 1) / 2];
-      else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+    middle
 }
 count() {
   values "$1" "$2" | awk 'END {print NR}'
@@ -204,6 +205,7 @@ map=$(median ulmek-linux map_ms)
 map_xeyes=$(median xeyes map_ms)
 picture=$(median ulmek-linux picture_ms)
 picture_floor=$(median floor-client picture_ms)
+picture_earliest=$(earliest_picture ulmek-linux)
 rss=$(median ulmek-linux rss_kb)
 rss_xeyes=$(median xeyes rss_kb)
 idle_cpu=$(worst ulmek-linux idle_cpu_ms)
@@ -236,7 +238,7 @@ targets=(
   "exec to first complete picture, each start against the floor client's of its round|-|-|$(paired ulmek-linux floor-client picture_ms)|report|-"
   "exec to map, each start against xeyes's of its round|-|-|$(paired ulmek-linux xeyes map_ms)|report|-"
   "exec to first picture, xeyes (ms)|$(median xeyes picture_ms)|-|-|report|-"
-  "exec to first picture, the earliest it can have been, Linux (ms; the figure above is the latest)|$(earliest_picture ulmek-linux)|floor client $picture_floor|$(ratio "$(earliest_picture ulmek-linux)" "$picture_floor")|report|-"
+  "exec to first picture, the earliest it can have been, Linux (ms; the figure above is the latest)|$picture_earliest|floor client $picture_floor|$(ratio "$picture_earliest" "$picture_floor")|report|-"
   "starts whose first picture the probe could only bound, Linux|$(grep -c 'picture_earliest_ms=' "$out/ulmek-linux.txt" || true) of $(count ulmek-linux picture_ms)|-|-|report|-"
   "resident after the fade, Linux (kB)|$rss|xeyes $rss_xeyes|$rss_ratio|<= 1.6 x|$(verdict "$rss_ratio" "<=" 1.6)"
   "CPU in ${idle_ms} ms idle, Linux, worst run (ms)|$idle_cpu|-|-|0|$(verdict "$idle_cpu" "<=" 0)"

@@ -44,17 +44,17 @@ class Desktop {
     // (on the window itself or on the frame a window manager put it in), or
     // for a 32-bit window without it, for its most opaque pixel's alpha to.
     // The pixels are read only once the first picture is over (no drawing
-    // for kPictureQuiet), so that reading them dates no drawing of it late. A
-    // 32-bit window's burst of drawing that leaves it wholly clear, as the
-    // server's fill of a clear background at the map does, is not its
-    // first picture: under a compositor it shows nothing.
+    // for kPictureQuiet), so that reading them dates no drawing of it late.
     std::optional<Clock::time_point> WaitOpacity(unsigned long value, Clock::time_point deadline);
     // The server's time now, in its milliseconds (one round trip).
     Time ServerTime();
     // When the mapped window's first picture was complete, in the server's
     // time: the last drawing on it (by the program or, for its background,
     // by the server) before the first pause of kPictureQuiet in its drawing,
-    // leaving out the bursts WaitOpacity found wholly clear.
+    // leaving out the drawings that left a 32-bit window wholly clear (the
+    // server's fill of a clear background at the map): under a compositor
+    // they show nothing. The probe looks at the window's alpha after each
+    // drawing while it reads events, until one shows something.
     // Later drawings (exposures, a clock's tick) are not the start's. The
     // server's own time of each drawing, not when the probe read of it: a
     // probe kept from reading by the machine's load would date it late.

@@ -286,7 +286,6 @@ void X11Platform::FinishStart() {
     for (const auto& [id, w] : windows_)
         if (w->viewable && w->cursor == 0) DefineCursor(*w, crDefault);
     if (!numLockRead_) ReadNumLockMask();
-    XFlush(display_);
 }
 
 void X11Platform::CopyExposed(X11Window& w, const XExposeEvent& event) {
