@@ -3,6 +3,8 @@
 #include "Geometry.h"
 #include "Messages.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <stdexcept>
 
 namespace tk {
@@ -23,10 +25,17 @@ TBitmap ComposeImages(const TForm& form) {
         const TRect drawn = TRect{image->Left(), image->Top(), pic.Width, pic.Height}
                                 .Intersect(image->BoundsRect())
                                 .Intersect({0, 0, out.Width, out.Height});
-        for (int y = drawn.top; y < drawn.Bottom(); ++y)
-            for (int x = drawn.left; x < drawn.Right(); ++x)
-                out.Pixels[static_cast<std::size_t>(y) * out.Width + x] =
-                    pic.At(x - image->Left(), y - image->Top());
+        if (drawn.Empty()) continue;
+        // Row by row: the form's picture is as wide as the window.
+        for (int y = drawn.top; y < drawn.Bottom(); ++y) {
+            const TColor* from =
+                &pic.Pixels[static_cast<std::size_t>(y - image->Top()) * pic.Width +
+                            static_cast<std::size_t>(drawn.left - image->Left())];
+            std::copy_n(from, drawn.width,
+                        out.Pixels.begin() +
+                            static_cast<std::ptrdiff_t>(static_cast<std::size_t>(y) * out.Width +
+                                                        static_cast<std::size_t>(drawn.left)));
+        }
     }
     return out;
 }

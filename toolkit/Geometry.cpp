@@ -34,18 +34,16 @@ TPoint CenterBox(TSize box, std::optional<TRect> owner, TSize screen) {
 }
 
 KeyMask BuildKeyMask(const TBitmap& picture, TColor key) {
-    KeyMask mask{picture.Width, picture.Height, {}};
-    mask.Solid.reserve(picture.Pixels.size());
-    for (const TColor pixel : picture.Pixels)
-        mask.Solid.push_back(pixel != key);
+    KeyMask mask{picture.Width, picture.Height, std::vector<std::uint8_t>(picture.Pixels.size())};
+    std::transform(picture.Pixels.begin(), picture.Pixels.end(), mask.Solid.begin(),
+                   [key](TColor pixel) { return static_cast<std::uint8_t>(pixel != key); });
     return mask;
 }
 
 std::vector<std::uint8_t> KeyAlpha(const KeyMask& mask, std::uint8_t alpha) {
-    std::vector<std::uint8_t> plane;
-    plane.reserve(mask.Solid.size());
-    for (const bool solid : mask.Solid)
-        plane.push_back(solid ? alpha : 0);
+    std::vector<std::uint8_t> plane(mask.Solid.size());
+    std::transform(mask.Solid.begin(), mask.Solid.end(), plane.begin(),
+                   [alpha](std::uint8_t solid) { return solid != 0 ? alpha : std::uint8_t{0}; });
     return plane;
 }
 

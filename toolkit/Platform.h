@@ -29,12 +29,13 @@ class Canvas {
     virtual void DrawLabelText(const TFont& font, TPoint at, std::string_view text) = 0;
 };
 
-// A 1-bit picture of which client pixels belong to the window (true) and
-// which are the colour key (false). Row-major, top row first.
+// Which client pixels belong to the window (1) and which are the colour key
+// (0), a byte each: it is scanned whole at each change of the key's pixels.
+// Row-major, top row first.
 struct KeyMask {
     int Width = 0;
     int Height = 0;
-    std::vector<bool> Solid;
+    std::vector<std::uint8_t> Solid;
 };
 
 struct WindowSpec {

@@ -88,14 +88,12 @@ TBitmap ReadBitmapFile(std::span<const std::uint8_t> file) {
     bitmap.Width = info.width;
     bitmap.Height = info.height;
     bitmap.Pixels.resize(static_cast<std::size_t>(info.width) * info.height);
+    TColor* out = bitmap.Pixels.data();
     for (int y = 0; y < info.height; ++y) {
         // Stored bottom-up.
-        const std::uint8_t* row = file.data() + pixelOffset + stride * (info.height - 1 - y);
-        for (int x = 0; x < info.width; ++x) {
-            const std::uint8_t* bgr = row + 3 * static_cast<std::size_t>(x);
-            bitmap.Pixels[static_cast<std::size_t>(y) * info.width + x] =
-                static_cast<TColor>(bgr[2]) << 16 | static_cast<TColor>(bgr[1]) << 8 | bgr[0];
-        }
+        const std::uint8_t* bgr = file.data() + pixelOffset + stride * (info.height - 1 - y);
+        for (int x = 0; x < info.width; ++x, bgr += 3)
+            *out++ = static_cast<TColor>(bgr[2]) << 16 | static_cast<TColor>(bgr[1]) << 8 | bgr[0];
     }
     return bitmap;
 }

@@ -34,7 +34,7 @@ TEST(CenterBoxTest, CentresOnTheOwnerAndClampsOnlyNegativeEdges) {
 TEST(KeyMaskTest, OnlyTheExactKeyColourIsLeftOut) {
     const TBitmap picture{3, 2, {clFuchsia, 0xFF00FE, 0xFE00FF, 0x000000, clFuchsia, 0xFFFFFF}};
     const KeyMask mask = BuildKeyMask(picture, clFuchsia);
-    EXPECT_EQ(mask.Solid, (std::vector<bool>{false, true, true, true, false, true}));
+    EXPECT_EQ(mask.Solid, (std::vector<std::uint8_t>{0, 1, 1, 1, 0, 1}));
 }
 
 TEST(KeyAlphaTest, TheKeyIsClearAndEveryOtherPixelCarriesTheAlpha) {
@@ -60,7 +60,7 @@ TEST(KeyAlphaTest, TheKeyIsClearAndEveryOtherPixelCarriesTheAlpha) {
 }
 
 TEST(KeyAlphaTest, ARulerSizedMaskKeepsItsShape) {
-    KeyMask mask{534, 64, std::vector<bool>(534 * 64, true)};
+    KeyMask mask{534, 64, std::vector<std::uint8_t>(534 * 64, 1)};
     mask.Solid[63 * 534 + 533] = false; // the last pixel, bottom right
     mask.Solid[534] = false;            // the first of the second row
     const auto plane = KeyAlpha(mask, 200);

@@ -437,7 +437,7 @@ void HeadlessPlatform::SetColorKey(WindowId window, TColor key, const KeyMask& m
     // turn the key colour later stay until the program sends the mask again.
     d_.Get(window).colorKey = key;
     d_.Get(window).shape = mask;
-    const auto solid = std::count(mask.Solid.begin(), mask.Solid.end(), true);
+    const auto solid = std::count(mask.Solid.begin(), mask.Solid.end(), std::uint8_t{1});
     d_.Record(Call(Op::SetColorKey, window)
                   .Value(static_cast<int>(mask.Solid.size() - static_cast<std::size_t>(solid)))
                   .Key(key));

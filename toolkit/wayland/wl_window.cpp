@@ -200,7 +200,7 @@ WindowId WaylandPlatform::NewWindow(const WindowSpec& request) {
                   std::vector<TColor>(static_cast<std::size_t>(request.Size.cx) * request.Size.cy)};
     w->mask = {
         request.Size.cx, request.Size.cy,
-        std::vector<bool>(static_cast<std::size_t>(request.Size.cx) * request.Size.cy, true)};
+        std::vector<std::uint8_t>(static_cast<std::size_t>(request.Size.cx) * request.Size.cy, 1)};
     w->dirty = TRect{0, 0, request.Size.cx, request.Size.cy};
     const WindowId id = w->id;
     windows_[id] = std::move(w);

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -252,6 +253,7 @@ namespace {
 struct ChannelPlace {
     int shift = 0;
     int bits = 0;
+    friend bool operator==(const ChannelPlace&, const ChannelPlace&) = default;
 };
 
 ChannelPlace PlaceOf(unsigned long mask) {
@@ -276,6 +278,12 @@ struct PixelFormat {
     static unsigned long Place(unsigned long channel, ChannelPlace place) {
         return (channel >> (8 - place.bits)) << place.shift;
     }
+    // The visual keeps a colour as the toolkit does (0x00RRGGBB), as the
+    // common 24- and 32-bit visuals do.
+    bool SameAsColors() const {
+        return red == ChannelPlace{16, 8} && green == ChannelPlace{8, 8} &&
+               blue == ChannelPlace{0, 8};
+    }
     ChannelPlace red, green, blue;
 };
 
@@ -298,8 +306,12 @@ void FillImage(XImage& image, const TBitmap& bitmap, const PixelFormat& format) 
         auto* row = reinterpret_cast<std::uint32_t*>(
             image.data +
             static_cast<std::size_t>(y) * static_cast<std::size_t>(image.bytes_per_line));
-        for (int x = 0; x < bitmap.Width; ++x)
-            row[x] = static_cast<std::uint32_t>(format(bitmap.At(x, y)));
+        const TColor* colors = bitmap.Pixels.data() + static_cast<std::size_t>(y) * bitmap.Width;
+        if (format.SameAsColors())
+            std::memcpy(row, colors, static_cast<std::size_t>(bitmap.Width) * sizeof(TColor));
+        else
+            for (int x = 0; x < bitmap.Width; ++x)
+                row[x] = static_cast<std::uint32_t>(format(colors[x]));
     }
 }
 

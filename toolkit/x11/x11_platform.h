@@ -125,6 +125,8 @@ struct X11Window {
     bool painted = false;
     // Asked to map, and the server has not mapped it yet.
     bool awaitingMap = false;
+    // The request reading the window's place at its map, until answered.
+    std::optional<unsigned> placeAskedAtMap;
     bool activateOnMap = false;
     bool topmost = false;
     bool inputEnabled = true;
@@ -136,19 +138,24 @@ struct X11Window {
     // In a 32-bit ARGB window the screen gets the back pixmap's colours
     // times an alpha plane (A8): the key's pixels 0, the others the opacity
     // while a compositor blends by it, else 255 (the server shows an ARGB
-    // window's colours as they are). 0 for all of these in a window of the
-    // screen's own visual.
+    // window's colours as they are). The server makes that plane from the
+    // key's own (A8: the key 0, the rest 255), sent only when the key's
+    // pixels change. 0 for all of these in a window of the screen's own
+    // visual.
     ::Picture backPicture = 0;
     ::Picture windowPicture = 0;
     Pixmap alphaPixmap = 0;
     ::Picture alphaPicture = 0;
+    Pixmap keyPixmap = 0;
+    ::Picture keyPicture = 0;
     GC alphaGc = 0;
-    // What the alpha plane is made of, and whether it must be sent again
-    // before the next copy to the screen.
+    // What the alpha plane is made of, and whether it or the key's plane
+    // must be made again before the next copy to the screen.
     KeyMask keyMask;
     std::uint8_t opacity = 255;
     bool alphaStale = true;
-    // The plane as last sent.
+    bool keyStale = true;
+    // The plane as last made.
     std::optional<AlphaPlaneState> sentPlane;
 };
 
@@ -221,6 +228,11 @@ class X11Platform final : public Platform {
     // Where the server has a window's top-left corner now, in root
     // coordinates (one round trip).
     std::optional<TPoint> ServerPlace(Window xid) const;
+    void AskPlaceAtMap(X11Window& w);
+    // Applies the place asked for at the map once the server has answered;
+    // with `wait`, waits for the answer. Whether the window was reported placed.
+    bool TakePlaceAtMap(X11Window& w, bool wait);
+    bool TakeAnsweredPlaces();
     // Tells a placement which window manager runs, if any.
     void TellManager(Placement& placement) const;
 
@@ -253,7 +265,8 @@ class X11Platform final : public Platform {
     // Puts the opacity where the system blends by it now: the window's
     // alpha while a compositor runs, else the opacity property.
     void ShowOpacity(X11Window& w);
-    void UploadAlpha(X11Window& w);
+    void MakeAlphaPlane(X11Window& w);
+    void UploadKeyPlane(X11Window& w);
     // Whether the window's own alpha carries its opacity.
     bool PixelsCarryOpacity(const X11Window& w) const {
         return compositing_ && w.windowPicture != 0;

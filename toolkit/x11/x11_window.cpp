@@ -5,10 +5,14 @@
 #include "../Geometry.h"
 
 #include <X11/Xatom.h>
+#include <X11/Xlib-xcb.h>
 #include <X11/cursorfont.h>
 #include <X11/extensions/shape.h>
+#include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <utility>
 
@@ -68,7 +72,7 @@ WindowId X11Platform::NewWindow(const WindowSpec& request) {
     constexpr unsigned long kValueMask = CWBackPixmap | CWEventMask;
     w->keyMask = {
         request.Size.cx, request.Size.cy,
-        std::vector<bool>(static_cast<std::size_t>(request.Size.cx) * request.Size.cy, true)};
+        std::vector<std::uint8_t>(static_cast<std::size_t>(request.Size.cx) * request.Size.cy, 1)};
     if (argbVisual_ != nullptr)
         w->xid = CreateArgbWindow(*w, at, attributes, kValueMask);
     else
@@ -93,6 +97,7 @@ void X11Platform::DisposeWindow(WindowId window) {
     X11Window* w = Find(window);
     if (w == nullptr) return;
     if (ownMove_ && ownMove_->window == window) ownMove_.reset();
+    if (w->placeAskedAtMap) xcb_discard_reply(XGetXCBConnection(display_), *w->placeAskedAtMap);
     XftDrawDestroy(w->draw);
     DestroyArgbParts(*w);
     XFreePixmap(display_, w->back);
@@ -109,6 +114,7 @@ void X11Platform::SetColorKey(WindowId window, TColor, const KeyMask& mask) {
     if (w == nullptr) return;
     if (mask.Width == w->size.cx && mask.Height == w->size.cy) {
         w->keyMask = mask;
+        w->keyStale = true;
         w->alphaStale = true;
         // The pictures whose move changed the mask are painted next, and
         // the new plane goes to the screen with them, not before.
@@ -182,6 +188,9 @@ Window X11Platform::CreateArgbWindow(X11Window& w, TPoint at, XSetWindowAttribut
     w.alphaPixmap = XCreatePixmap(display_, xid, width, height, 8);
     w.alphaPicture = XRenderCreatePicture(
         display_, w.alphaPixmap, XRenderFindStandardFormat(display_, PictStandardA8), 0, nullptr);
+    w.keyPixmap = XCreatePixmap(display_, xid, width, height, 8);
+    w.keyPicture = XRenderCreatePicture(
+        display_, w.keyPixmap, XRenderFindStandardFormat(display_, PictStandardA8), 0, nullptr);
     w.alphaGc = XCreateGC(display_, w.alphaPixmap, 0, nullptr);
     return xid;
 }
@@ -199,15 +208,33 @@ void X11Platform::DestroyArgbParts(X11Window& w) {
     if (w.backPicture != 0) XRenderFreePicture(display_, w.backPicture);
     XRenderFreePicture(display_, w.windowPicture);
     XRenderFreePicture(display_, w.alphaPicture);
+    XRenderFreePicture(display_, w.keyPicture);
     XFreeGC(display_, w.alphaGc);
     XFreePixmap(display_, w.alphaPixmap);
+    XFreePixmap(display_, w.keyPixmap);
 }
 
-void X11Platform::UploadAlpha(X11Window& w) {
+void X11Platform::MakeAlphaPlane(X11Window& w) {
     const AlphaPlaneState state = PlaneState(w);
-    std::vector<std::uint8_t> plane =
-        state.keyClear ? KeyAlpha(w.keyMask, state.solid)
-                       : std::vector<std::uint8_t>(w.keyMask.Solid.size(), state.solid);
+    const auto width = static_cast<unsigned>(w.size.cx), height = static_cast<unsigned>(w.size.cy);
+    const XRenderColor alpha{0, 0, 0, static_cast<unsigned short>(state.solid * 0x101)};
+    if (state.keyClear) {
+        if (w.keyStale) UploadKeyPlane(w);
+        // The key's plane times the opacity, made by the server: a step of
+        // the fade sends a few words, not the whole plane.
+        const ::Picture opacity = XRenderCreateSolidFill(display_, &alpha);
+        XRenderComposite(display_, PictOpSrc, opacity, w.keyPicture, w.alphaPicture, 0, 0, 0, 0, 0,
+                         0, width, height);
+        XRenderFreePicture(display_, opacity);
+    } else {
+        XRenderFillRectangle(display_, PictOpSrc, w.alphaPicture, &alpha, 0, 0, width, height);
+    }
+    w.alphaStale = false;
+    w.sentPlane = state;
+}
+
+void X11Platform::UploadKeyPlane(X11Window& w) {
+    std::vector<std::uint8_t> plane = KeyAlpha(w.keyMask, 255);
     XImage image{};
     image.width = w.size.cx;
     image.height = w.size.cy;
@@ -221,10 +248,9 @@ void X11Platform::UploadAlpha(X11Window& w) {
     image.bytes_per_line = w.size.cx;
     image.bits_per_pixel = 8;
     if (!XInitImage(&image)) return;
-    XPutImage(display_, w.alphaPixmap, w.alphaGc, &image, 0, 0, 0, 0,
+    XPutImage(display_, w.keyPixmap, w.alphaGc, &image, 0, 0, 0, 0,
               static_cast<unsigned>(w.size.cx), static_cast<unsigned>(w.size.cy));
-    w.alphaStale = false;
-    w.sentPlane = state;
+    w.keyStale = false;
 }
 
 void X11Platform::SetTopmost(WindowId window, bool topmost) {
@@ -246,6 +272,7 @@ void X11Platform::SetTopmost(WindowId window, bool topmost) {
 void X11Platform::MoveWindowTo(WindowId window, TPoint topLeft) {
     X11Window* w = Find(window);
     if (w == nullptr) return;
+    TakePlaceAtMap(*w, true);
     const TPoint root = WithinXRange(ToRoot(topLeft));
     if (!w->mapped) hints_.Position(w->xid, w->size, root, true);
     const PlacementDecision decision = w->placement.Asked(root);
@@ -266,8 +293,10 @@ void X11Platform::ShowAndActivate(WindowId window) {
         XMapRaised(display_, w->xid);
         XFlush(display_);
         // Nothing before the map needs the fonts, and the server and the
-        // window manager take a while to map: fontconfig loads meanwhile.
+        // window manager take a while to map: fontconfig loads meanwhile,
+        // and the key's plane goes out.
         fonts_->StartConfiguration();
+        if (w->windowPicture != 0 && w->keyStale) UploadKeyPlane(*w);
     } else {
         RequestActivation(w->xid);
     }
@@ -456,6 +485,48 @@ void X11Platform::EndSystemMove(X11Window& w) {
     Apply(w, w.placement.SystemMoveEnded(ServerPlace(w.xid)));
 }
 
+// At the map the server is busy with the window manager's and the
+// compositor's work, and its answer can take milliseconds: the place is
+// asked for, and the loop goes on with the exposures, the first paint and the
+// fade until it comes.
+void X11Platform::AskPlaceAtMap(X11Window& w) {
+    xcb_connection_t* connection = XGetXCBConnection(display_);
+    w.placeAskedAtMap = xcb_translate_coordinates(connection, static_cast<xcb_window_t>(w.xid),
+                                                  static_cast<xcb_window_t>(root_), 0, 0)
+                            .sequence;
+    xcb_flush(connection);
+}
+
+bool X11Platform::TakePlaceAtMap(X11Window& w, bool wait) {
+    if (!w.placeAskedAtMap) return false;
+    xcb_connection_t* connection = XGetXCBConnection(display_);
+    xcb_translate_coordinates_reply_t* reply = nullptr;
+    xcb_generic_error_t* error = nullptr;
+    if (wait)
+        reply = xcb_translate_coordinates_reply(
+            connection, xcb_translate_coordinates_cookie_t{*w.placeAskedAtMap}, &error);
+    else if (xcb_poll_for_reply(connection, *w.placeAskedAtMap, reinterpret_cast<void**>(&reply),
+                                &error) == 0)
+        return false;
+    w.placeAskedAtMap.reset();
+    std::optional<TPoint> place;
+    if (reply != nullptr && reply->same_screen) place = TPoint{reply->dst_x, reply->dst_y};
+    std::free(reply);
+    std::free(error);
+    const bool reported = Apply(w, w.placement.Mapped(place));
+    if (w.activateOnMap) RequestActivation(w.xid);
+    w.activateOnMap = false;
+    XFlush(display_);
+    return reported;
+}
+
+bool X11Platform::TakeAnsweredPlaces() {
+    bool reported = false;
+    for (const auto& [id, w] : windows_)
+        reported |= TakePlaceAtMap(*w, false);
+    return reported;
+}
+
 std::optional<TPoint> X11Platform::ServerPlace(Window xid) const {
     Window child = 0;
     int x = 0, y = 0;
@@ -496,7 +567,7 @@ void X11Platform::CopyToScreen(X11Window& w, TRect rect) {
         XFlush(display_);
         return;
     }
-    if (w.alphaStale) UploadAlpha(w);
+    if (w.alphaStale) MakeAlphaPlane(w);
     if (w.backPicture == 0)
         w.backPicture = XRenderCreatePicture(
             display_, w.back, XRenderFindVisualFormat(display_, DefaultVis()), 0, nullptr);

@@ -17,14 +17,14 @@ KeyMask MaskFromRows(const std::vector<std::string>& rows) {
     return mask;
 }
 
-std::vector<bool> Rasterise(const std::vector<TRect>& rects, int width, int height) {
-    std::vector<bool> solid(static_cast<std::size_t>(width) * height, false);
+std::vector<std::uint8_t> Rasterise(const std::vector<TRect>& rects, int width, int height) {
+    std::vector<std::uint8_t> solid(static_cast<std::size_t>(width) * height, 0);
     for (const TRect& r : rects)
         for (int y = r.top; y < r.Bottom(); ++y)
             for (int x = r.left; x < r.Right(); ++x) {
                 // Overlapping rectangles would make the shape request invalid.
                 EXPECT_FALSE(solid[static_cast<std::size_t>(y) * width + x]) << x << "," << y;
-                solid[static_cast<std::size_t>(y) * width + x] = true;
+                solid[static_cast<std::size_t>(y) * width + x] = 1;
             }
     return solid;
 }
@@ -73,7 +73,7 @@ TEST(SolidRectangles, RandomMasksAreCoveredExactlyInBandedOrder) {
         mask.Width = 1 + static_cast<int>(random() % 40);
         mask.Height = 1 + static_cast<int>(random() % 20);
         // Rows repeat often, as in artwork, so merging is exercised too.
-        std::vector<bool> row;
+        std::vector<std::uint8_t> row;
         for (int y = 0; y < mask.Height; ++y) {
             if (y == 0 || random() % 3 == 0) {
                 row.clear();
