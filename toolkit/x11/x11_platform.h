@@ -138,24 +138,19 @@ struct X11Window {
     // In a 32-bit ARGB window the screen gets the back pixmap's colours
     // times an alpha plane (A8): the key's pixels 0, the others the opacity
     // while a compositor blends by it, else 255 (the server shows an ARGB
-    // window's colours as they are). The server makes that plane from the
-    // key's own (A8: the key 0, the rest 255), sent only when the key's
-    // pixels change. 0 for all of these in a window of the screen's own
-    // visual.
+    // window's colours as they are). 0 for all of these in a window of the
+    // screen's own visual.
     ::Picture backPicture = 0;
     ::Picture windowPicture = 0;
     Pixmap alphaPixmap = 0;
     ::Picture alphaPicture = 0;
-    Pixmap keyPixmap = 0;
-    ::Picture keyPicture = 0;
     GC alphaGc = 0;
-    // What the alpha plane is made of, and whether it or the key's plane
-    // must be made again before the next copy to the screen.
+    // What the alpha plane is made of, and whether it must be sent again
+    // before the next copy to the screen.
     KeyMask keyMask;
     std::uint8_t opacity = 255;
     bool alphaStale = true;
-    bool keyStale = true;
-    // The plane as last made.
+    // The plane as last sent.
     std::optional<AlphaPlaneState> sentPlane;
 };
 
@@ -265,8 +260,7 @@ class X11Platform final : public Platform {
     // Puts the opacity where the system blends by it now: the window's
     // alpha while a compositor runs, else the opacity property.
     void ShowOpacity(X11Window& w);
-    void MakeAlphaPlane(X11Window& w);
-    void UploadKeyPlane(X11Window& w);
+    void UploadAlpha(X11Window& w);
     // Whether the window's own alpha carries its opacity.
     bool PixelsCarryOpacity(const X11Window& w) const {
         return compositing_ && w.windowPicture != 0;

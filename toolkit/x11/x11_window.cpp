@@ -114,7 +114,6 @@ void X11Platform::SetColorKey(WindowId window, TColor, const KeyMask& mask) {
     if (w == nullptr) return;
     if (mask.Width == w->size.cx && mask.Height == w->size.cy) {
         w->keyMask = mask;
-        w->keyStale = true;
         w->alphaStale = true;
         // The pictures whose move changed the mask are painted next, and
         // the new plane goes to the screen with them, not before.
@@ -188,9 +187,6 @@ Window X11Platform::CreateArgbWindow(X11Window& w, TPoint at, XSetWindowAttribut
     w.alphaPixmap = XCreatePixmap(display_, xid, width, height, 8);
     w.alphaPicture = XRenderCreatePicture(
         display_, w.alphaPixmap, XRenderFindStandardFormat(display_, PictStandardA8), 0, nullptr);
-    w.keyPixmap = XCreatePixmap(display_, xid, width, height, 8);
-    w.keyPicture = XRenderCreatePicture(
-        display_, w.keyPixmap, XRenderFindStandardFormat(display_, PictStandardA8), 0, nullptr);
     w.alphaGc = XCreateGC(display_, w.alphaPixmap, 0, nullptr);
     return xid;
 }
@@ -208,33 +204,15 @@ void X11Platform::DestroyArgbParts(X11Window& w) {
     if (w.backPicture != 0) XRenderFreePicture(display_, w.backPicture);
     XRenderFreePicture(display_, w.windowPicture);
     XRenderFreePicture(display_, w.alphaPicture);
-    XRenderFreePicture(display_, w.keyPicture);
     XFreeGC(display_, w.alphaGc);
     XFreePixmap(display_, w.alphaPixmap);
-    XFreePixmap(display_, w.keyPixmap);
 }
 
-void X11Platform::MakeAlphaPlane(X11Window& w) {
+void X11Platform::UploadAlpha(X11Window& w) {
     const AlphaPlaneState state = PlaneState(w);
-    const auto width = static_cast<unsigned>(w.size.cx), height = static_cast<unsigned>(w.size.cy);
-    const XRenderColor alpha{0, 0, 0, static_cast<unsigned short>(state.solid * 0x101)};
-    if (state.keyClear) {
-        if (w.keyStale) UploadKeyPlane(w);
-        // The key's plane times the opacity, made by the server: a step of
-        // the fade sends a few words, not the whole plane.
-        const ::Picture opacity = XRenderCreateSolidFill(display_, &alpha);
-        XRenderComposite(display_, PictOpSrc, opacity, w.keyPicture, w.alphaPicture, 0, 0, 0, 0, 0,
-                         0, width, height);
-        XRenderFreePicture(display_, opacity);
-    } else {
-        XRenderFillRectangle(display_, PictOpSrc, w.alphaPicture, &alpha, 0, 0, width, height);
-    }
-    w.alphaStale = false;
-    w.sentPlane = state;
-}
-
-void X11Platform::UploadKeyPlane(X11Window& w) {
-    std::vector<std::uint8_t> plane = KeyAlpha(w.keyMask, 255);
+    std::vector<std::uint8_t> plane =
+        state.keyClear ? KeyAlpha(w.keyMask, state.solid)
+                       : std::vector<std::uint8_t>(w.keyMask.Solid.size(), state.solid);
     XImage image{};
     image.width = w.size.cx;
     image.height = w.size.cy;
@@ -248,9 +226,10 @@ void X11Platform::UploadKeyPlane(X11Window& w) {
     image.bytes_per_line = w.size.cx;
     image.bits_per_pixel = 8;
     if (!XInitImage(&image)) return;
-    XPutImage(display_, w.keyPixmap, w.alphaGc, &image, 0, 0, 0, 0,
+    XPutImage(display_, w.alphaPixmap, w.alphaGc, &image, 0, 0, 0, 0,
               static_cast<unsigned>(w.size.cx), static_cast<unsigned>(w.size.cy));
-    w.keyStale = false;
+    w.alphaStale = false;
+    w.sentPlane = state;
 }
 
 void X11Platform::SetTopmost(WindowId window, bool topmost) {
@@ -293,10 +272,8 @@ void X11Platform::ShowAndActivate(WindowId window) {
         XMapRaised(display_, w->xid);
         XFlush(display_);
         // Nothing before the map needs the fonts, and the server and the
-        // window manager take a while to map: fontconfig loads meanwhile,
-        // and the key's plane goes out.
+        // window manager take a while to map: fontconfig loads meanwhile.
         fonts_->StartConfiguration();
-        if (w->windowPicture != 0 && w->keyStale) UploadKeyPlane(*w);
     } else {
         RequestActivation(w->xid);
     }
@@ -567,7 +544,7 @@ void X11Platform::CopyToScreen(X11Window& w, TRect rect) {
         XFlush(display_);
         return;
     }
-    if (w.alphaStale) MakeAlphaPlane(w);
+    if (w.alphaStale) UploadAlpha(w);
     if (w.backPicture == 0)
         w.backPicture = XRenderCreatePicture(
             display_, w.back, XRenderFindVisualFormat(display_, DefaultVis()), 0, nullptr);
