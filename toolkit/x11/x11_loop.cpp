@@ -17,7 +17,6 @@ bool X11Platform::RunOnce(bool block) {
         bool happened = false;
         PaintDirtyWindows(happened);
         happened |= DispatchPendingEvents();
-        happened |= TakeAnsweredPlaces();
         happened |= FireDueTimers();
         CheckActiveChange(happened);
         if (happened || !block) return happened;
@@ -83,13 +82,7 @@ bool X11Platform::Dispatch(XEvent& event) {
         return false;
     }
     if (X11Dialog* dialog = FindDialog(event.xany.window)) return DispatchToDialog(*dialog, event);
-    if (X11Window* w = FindX(event.xany.window)) {
-        // What the server told about the window before it read the place at
-        // the map comes after that place, as the window's own model expects;
-        // only its exposures need not wait.
-        if (event.type != Expose) TakePlaceAtMap(*w, true);
-        return DispatchToWindow(*w, event);
-    }
+    if (X11Window* w = FindX(event.xany.window)) return DispatchToWindow(*w, event);
     return false;
 }
 
@@ -128,9 +121,12 @@ bool X11Platform::DispatchToWindow(X11Window& w, XEvent& event) {
     case MapNotify:
         w.viewable = true;
         w.awaitingMap = false;
+        // The picture first: reading the window's place waits on the server.
         CopyToScreen(w, {0, 0, w.size.cx, w.size.cy});
         KeepPicturesOnExpose(w);
-        AskPlaceAtMap(w);
+        Apply(w, w.placement.Mapped(ServerPlace(w.xid)));
+        if (w.activateOnMap) RequestActivation(w.xid);
+        w.activateOnMap = false;
         startToFinish_ = true;
         return false;
     case UnmapNotify:

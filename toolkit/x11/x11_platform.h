@@ -125,8 +125,6 @@ struct X11Window {
     bool painted = false;
     // Asked to map, and the server has not mapped it yet.
     bool awaitingMap = false;
-    // The request reading the window's place at its map, until answered.
-    std::optional<unsigned> placeAskedAtMap;
     bool activateOnMap = false;
     bool topmost = false;
     bool inputEnabled = true;
@@ -223,11 +221,6 @@ class X11Platform final : public Platform {
     // Where the server has a window's top-left corner now, in root
     // coordinates (one round trip).
     std::optional<TPoint> ServerPlace(Window xid) const;
-    void AskPlaceAtMap(X11Window& w);
-    // Applies the place asked for at the map once the server has answered;
-    // with `wait`, waits for the answer. Whether the window was reported placed.
-    bool TakePlaceAtMap(X11Window& w, bool wait);
-    bool TakeAnsweredPlaces();
     // Tells a placement which window manager runs, if any.
     void TellManager(Placement& placement) const;
 

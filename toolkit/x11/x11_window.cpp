@@ -5,14 +5,10 @@
 #include "../Geometry.h"
 
 #include <X11/Xatom.h>
-#include <X11/Xlib-xcb.h>
 #include <X11/cursorfont.h>
 #include <X11/extensions/shape.h>
-#include <xcb/xcb.h>
-#include <xcb/xcbext.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <string>
 #include <utility>
 
@@ -97,7 +93,6 @@ void X11Platform::DisposeWindow(WindowId window) {
     X11Window* w = Find(window);
     if (w == nullptr) return;
     if (ownMove_ && ownMove_->window == window) ownMove_.reset();
-    if (w->placeAskedAtMap) xcb_discard_reply(XGetXCBConnection(display_), *w->placeAskedAtMap);
     XftDrawDestroy(w->draw);
     DestroyArgbParts(*w);
     XFreePixmap(display_, w->back);
@@ -251,7 +246,6 @@ void X11Platform::SetTopmost(WindowId window, bool topmost) {
 void X11Platform::MoveWindowTo(WindowId window, TPoint topLeft) {
     X11Window* w = Find(window);
     if (w == nullptr) return;
-    TakePlaceAtMap(*w, true);
     const TPoint root = WithinXRange(ToRoot(topLeft));
     if (!w->mapped) hints_.Position(w->xid, w->size, root, true);
     const PlacementDecision decision = w->placement.Asked(root);
@@ -460,48 +454,6 @@ void X11Platform::EndSystemMove(X11Window& w) {
     if (systemMove_ != w.id) return;
     systemMove_.reset();
     Apply(w, w.placement.SystemMoveEnded(ServerPlace(w.xid)));
-}
-
-// At the map the server is busy with the window manager's and the
-// compositor's work, and its answer can take milliseconds: the place is
-// asked for, and the loop goes on with the exposures, the first paint and the
-// fade until it comes.
-void X11Platform::AskPlaceAtMap(X11Window& w) {
-    xcb_connection_t* connection = XGetXCBConnection(display_);
-    w.placeAskedAtMap = xcb_translate_coordinates(connection, static_cast<xcb_window_t>(w.xid),
-                                                  static_cast<xcb_window_t>(root_), 0, 0)
-                            .sequence;
-    xcb_flush(connection);
-}
-
-bool X11Platform::TakePlaceAtMap(X11Window& w, bool wait) {
-    if (!w.placeAskedAtMap) return false;
-    xcb_connection_t* connection = XGetXCBConnection(display_);
-    xcb_translate_coordinates_reply_t* reply = nullptr;
-    xcb_generic_error_t* error = nullptr;
-    if (wait)
-        reply = xcb_translate_coordinates_reply(
-            connection, xcb_translate_coordinates_cookie_t{*w.placeAskedAtMap}, &error);
-    else if (xcb_poll_for_reply(connection, *w.placeAskedAtMap, reinterpret_cast<void**>(&reply),
-                                &error) == 0)
-        return false;
-    w.placeAskedAtMap.reset();
-    std::optional<TPoint> place;
-    if (reply != nullptr && reply->same_screen) place = TPoint{reply->dst_x, reply->dst_y};
-    std::free(reply);
-    std::free(error);
-    const bool reported = Apply(w, w.placement.Mapped(place));
-    if (w.activateOnMap) RequestActivation(w.xid);
-    w.activateOnMap = false;
-    XFlush(display_);
-    return reported;
-}
-
-bool X11Platform::TakeAnsweredPlaces() {
-    bool reported = false;
-    for (const auto& [id, w] : windows_)
-        reported |= TakePlaceAtMap(*w, false);
-    return reported;
 }
 
 std::optional<TPoint> X11Platform::ServerPlace(Window xid) const {
