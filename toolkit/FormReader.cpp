@@ -176,37 +176,26 @@ class Parser {
 
     static int HexDigit(char c) { return kHexDigits[static_cast<unsigned char>(c)]; }
 
-    // Whole pairs of digits from pos_ on, into bytes from count on while
-    // there is room; the count after them.
-    std::size_t ReadDigitPairs(std::vector<std::uint8_t>& bytes, std::size_t count) {
-        const char* text = text_.data();
-        std::uint8_t* out = bytes.data();
-        std::size_t at = pos_;
-        const std::size_t end = text_.size() - 1, room = bytes.size();
-        while (at < end && count < room) {
-            const int first = HexDigit(text[at]), second = HexDigit(text[at + 1]);
-            if ((first | second) < 0) break;
-            out[count++] = static_cast<std::uint8_t>(first * 16 + second);
-            at += 2;
-        }
-        pos_ = at;
-        return count;
-    }
-
     // The pictures make up most of a description, so this is one tight pass
-    // into a buffer sized once (a byte for every two characters up to the
-    // brace, cut to what was read): whole pairs of digits at a time, and one
+    // into a buffer sized once: whole pairs of digits at a time, and one
     // character at a time only at a line's end and at what is not a digit.
     PropertyValue ParseBinary() {
         PropertyValue value;
         value.kind = PropertyValue::Kind::Binary;
         Expect('{');
         const std::size_t close = text_.find('}', pos_);
-        value.binary.resize(close != std::string_view::npos ? (close - pos_) / 2 : 0);
-        std::size_t count = 0;
+        if (close != std::string_view::npos) value.binary.reserve((close - pos_) / 2);
         int high = -1;
         for (;;) {
-            if (high < 0) count = ReadDigitPairs(value.binary, count);
+            if (high < 0) {
+                const std::size_t end = text_.size() - 1;
+                while (pos_ < end) {
+                    const int first = HexDigit(text_[pos_]), second = HexDigit(text_[pos_ + 1]);
+                    if ((first | second) < 0) break;
+                    value.binary.push_back(static_cast<std::uint8_t>(first * 16 + second));
+                    pos_ += 2;
+                }
+            }
             if (AtEnd()) Fail("'}' expected");
             const char c = text_[pos_++];
             if (c == '}') break;
@@ -218,18 +207,12 @@ class Parser {
             if (digit < 0) Fail("Invalid binary value");
             if (high < 0) {
                 high = digit;
-                continue;
+            } else {
+                value.binary.push_back(static_cast<std::uint8_t>(high * 16 + digit));
+                high = -1;
             }
-            const auto byte = static_cast<std::uint8_t>(high * 16 + digit);
-            high = -1;
-            if (count < value.binary.size())
-                value.binary[count] = byte;
-            else
-                value.binary.push_back(byte);
-            ++count;
         }
         if (high >= 0) Fail("Odd number of hex digits");
-        value.binary.resize(count);
         return value;
     }
 

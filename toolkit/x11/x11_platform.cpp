@@ -302,12 +302,13 @@ void FillImage(XImage& image, const TBitmap& bitmap, const PixelFormat& format) 
                 XPutPixel(&image, x, y, format(bitmap.At(x, y)));
         return;
     }
+    const bool sameAsColors = format.SameAsColors();
     for (int y = 0; y < bitmap.Height; ++y) {
         auto* row = reinterpret_cast<std::uint32_t*>(
             image.data +
             static_cast<std::size_t>(y) * static_cast<std::size_t>(image.bytes_per_line));
         const TColor* colors = bitmap.Pixels.data() + static_cast<std::size_t>(y) * bitmap.Width;
-        if (format.SameAsColors())
+        if (sameAsColors)
             std::memcpy(row, colors, static_cast<std::size_t>(bitmap.Width) * sizeof(TColor));
         else
             for (int x = 0; x < bitmap.Width; ++x)
