@@ -120,6 +120,12 @@ class TApplication::Router final : public PlatformEvents {
 
     void ActiveChanged(bool active) override { app_.tooltips_.ApplicationActive(active); }
 
+    void FacesChanged() override {
+        for (const auto& component : app_.Components())
+            if (auto* form = dynamic_cast<TForm*>(component.get()))
+                Guarded(app_, [&] { form->FacesChanged(); });
+    }
+
     void Timer(TimerId timer) override {
         if (app_.tooltips_.TimerFired(timer)) return;
         for (const auto& component : app_.Components())

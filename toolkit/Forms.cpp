@@ -115,6 +115,11 @@ void TLabel::LayOut() {
     sizePending_ = false;
 }
 
+void TLabel::FacesChanged() {
+    // Not measured yet, it is measured before the first paint anyway.
+    if (AutoSize && !sizePending_) AdjustSize();
+}
+
 void TLabel::AdjustSize() {
     sizePending_ = false;
     // Keeps the left and top edges; takes exactly the text's size.
@@ -300,6 +305,12 @@ void TForm::PaintControls(Canvas& canvas, TRect dirty) const {
 void TForm::InvalidateRect(TRect rect) const {
     if (HandleAllocated() && !layingOut_ && !rect.Empty())
         Host->GetPlatform().Invalidate(handle_, rect);
+}
+
+void TForm::FacesChanged() {
+    for (TControl* control : controls_)
+        control->FacesChanged();
+    InvalidateRect({0, 0, Width(), Height()});
 }
 
 void TForm::ImagesChanged() {

@@ -100,6 +100,9 @@ class TControl : public TComponent {
     // Takes the size that only the system can tell (a label's text); the
     // form asks it once, just before its window's first paint.
     virtual void LayOut() {}
+    // The system's faces changed since: a control sized by its text takes
+    // its size again.
+    virtual void FacesChanged() {}
 
     virtual void Paint(Canvas& canvas) const = 0;
 
@@ -138,6 +141,7 @@ class TLabel : public TControl {
     void Paint(Canvas& canvas) const override;
     void Loaded() override;
     void LayOut() override;
+    void FacesChanged() override;
 
   private:
     friend struct PropertyTables;
@@ -231,6 +235,9 @@ class TForm : public TComponent {
     void PaintControls(Canvas& canvas, TRect dirty) const;
     void InvalidateRect(TRect rect) const;
     void ImagesChanged();
+    // The system's faces are not those the text was measured and drawn
+    // with: the controls take their sizes again, and all is painted anew.
+    void FacesChanged();
     // Where the system says the window is (see MoveTo).
     void Placed(TPoint topLeft);
 

@@ -32,6 +32,11 @@ class PlatformEvents {
     // known); the toolkit places it again.
     virtual void DialogResized(DialogId dialog) = 0;
     virtual void ActiveChanged(bool applicationActive) = 0;
+    // The faces the system gives for the forms' fonts are not those their
+    // text was measured and drawn with (X11: faces kept from an earlier
+    // start, and fontconfig, loaded since, matches others): every form
+    // measures its text again and is painted anew.
+    virtual void FacesChanged() = 0;
     virtual void Timer(TimerId timer) = 0;
 };
 

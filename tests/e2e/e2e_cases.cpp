@@ -798,6 +798,54 @@ void ExitLabel(Desktop* screen, const Options& options) {
     Expect(code == 0, "exit code " + std::to_string(code));
 }
 
+// --- faces kept from the last start ------------------------------------------
+
+using Faces = std::map<std::string, std::string>;
+
+std::string StoredFacesPath() {
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    Expect(cache != nullptr && cache[0] == '/', "the session sets XDG_CACHE_HOME");
+    return std::string(cache) + "/ulmekruler/faces";
+}
+
+// Each line: a font's key, a tab, the pattern of its face.
+Faces ReadStoredFaces(const std::string& path) {
+    Faces faces;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);)
+        if (const auto tab = line.find('\t'); tab != std::string::npos)
+            faces[line.substr(0, tab)] = line.substr(tab + 1);
+    return faces;
+}
+
+// A start draws its text in the faces the start before matched, before
+// fontconfig has loaded, and fontconfig's own match has the last word.
+// Stored crosswise (the readout's face at the small labels' size, theirs at
+// its), the faces are replaced once fontconfig has loaded: the readout
+// reads as drawn in its matched face, and the store holds the matches again.
+void StoredFaces(Desktop* screen, const Options& options) {
+    const std::string path = StoredFacesPath();
+    Faces matched;
+    {
+        RulerRun run(*screen, options);
+        WaitStarted(run, options);
+        screen->WaitUntil([&] { return (matched = ReadStoredFaces(path)).size() == 2; }, Ms(3000),
+                          "the readout's and the labels' faces stored");
+    }
+    Expect(matched.begin()->second != matched.rbegin()->second, "two faces stored alike");
+    {
+        std::ofstream out(path, std::ios::trunc);
+        out << matched.begin()->first << '\t' << matched.rbegin()->second << '\n'
+            << matched.rbegin()->first << '\t' << matched.begin()->second << '\n';
+    }
+    RulerRun run(*screen, options);
+    WaitStarted(run, options);
+    BackdropUnder(run);
+    run.ExpectReadout("50 px", "a start with the faces stored crosswise");
+    screen->WaitUntil([&] { return ReadStoredFaces(path) == matched; }, Ms(3000),
+                      "the matched faces stored again");
+}
+
 void WindowManagerClose(Desktop* screen, const Options& options) {
     RulerRun run(*screen, options);
     screen->CloseByWindowManager(run.window);
@@ -1258,6 +1306,7 @@ const CaseTable& DesktopCases() {
         {"info-box-past-primary-edges", {InfoBoxPastPrimaryEdges}},
         {"exit-label", {ExitLabel}},
         {"wm-close", {WindowManagerClose}},
+        {"stored-faces", {StoredFaces}},
         {"wm-move", {WindowManagerMove}},
         {"wm-replaced", {WindowManagerReplaced}},
         {"close-during-info-box", {CloseDuringInfoBox}},

@@ -59,13 +59,16 @@ pids="$!"
 read -r display <"$workdir/displayfd"
 export DISPLAY=":$display"
 
-# What a desktop session would give the window manager, kept inside the
-# work directory: its runtime directory (sockets), its settings and caches.
+# What a desktop session would give the window manager and the programs in
+# it, kept inside the work directory: its runtime directory (sockets), its
+# settings and caches (the ruler keeps its matched faces there). Every
+# session has them, so that no test reads or writes the account's own.
 session_dirs() {
-  mkdir -m 700 "$workdir/runtime" "$workdir/home"
+  [ -d "$workdir/home" ] || mkdir -m 700 "$workdir/runtime" "$workdir/home"
   export XDG_RUNTIME_DIR="$workdir/runtime" XDG_CONFIG_HOME="$workdir/home/config" \
     XDG_CACHE_HOME="$workdir/home/cache" XDG_DATA_HOME="$workdir/home/data"
 }
+session_dirs
 
 # A session bus of its own, ended with the session. --print-address writes
 # the address once the bus accepts connections. With "no-services" the bus

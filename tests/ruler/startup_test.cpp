@@ -68,6 +68,37 @@ TEST_F(StartupTest, WindowIsActiveTopmostAndShowsTheStoredReading) {
     });
 }
 
+// The faces a start took from the last start's matches are not those the
+// system matches once it has loaded its font configuration: the labels
+// sized by their text take their size again and all text is drawn anew.
+TEST_F(StartupTest, TextIsMeasuredAndDrawnAgainWhenTheSystemsFacesChange) {
+    RunRuler([&] {
+        FinishFade();
+        const tk::TLabel& exit = *MainForm->labelClose;
+        const tk::TLabel& readout = *MainForm->labelMeasured;
+        const int exitCell = tk::headless::StandInCell(exit.Font).cx;
+        ASSERT_EQ(exit.Width(), 4 * exitCell); // "Exit"
+        // Across the readout's middle row, where its text is drawn: which
+        // pixels are not the ruler's own picture.
+        const auto textColumns = [&] {
+            const int y = readout.Top() + readout.Height() / 2;
+            std::string columns;
+            for (int x = readout.Left(); x < readout.Left() + readout.Width(); ++x)
+                columns +=
+                    RulerWindow().pixels.At(x, y) == MainForm->Ruler->Picture.At(x, y) ? '.' : '#';
+            return columns;
+        };
+        // "50 px" at 12-pixel cells, then 15: a glyph fills its cell but
+        // for a pixel each side, and the text stays centred in 75 pixels.
+        ASSERT_EQ(textColumns(),
+                  "........##########..##########..............##########..##########.........");
+        desktop.ChangeFaces(3);
+        EXPECT_EQ(exit.Width(), 4 * (exitCell + 3));
+        EXPECT_EQ(textColumns(),
+                  ".#############..#############.................#############..#############.");
+    });
+}
+
 struct StartCase {
     TRect virtualScreen;
     // From the primary monitor's corner, as the program has it.

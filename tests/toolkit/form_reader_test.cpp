@@ -289,4 +289,25 @@ TEST_F(LoadFormTest, AnAutoSizeLabelTakesItsTextsSizeAtTheFirstPaintBeforeDrawin
     EXPECT_EQ(form->grown->BoundsRect(), (TRect{0, 0, 30, 9}));
 }
 
+// The faces change after the first paint (X11: fontconfig, loaded, matches
+// other faces than those kept from the last start): the auto-size label
+// takes its new text size, and the fixed one, whose bounds do not change,
+// is drawn again centred at the new width too.
+TEST_F(LoadFormTest, ChangedFacesSizeAndDrawTheTextAgain) {
+    TSizedForm* form = nullptr;
+    app.CreateForm(form);
+    form->Show();
+    const TPoint origin{desktop.MainWindow()->rect.left, desktop.MainWindow()->rect.top};
+    const TSize cell = headless::StandInCell(form->fixed->Font);
+    const int y = cell.cy / 5 + 1;
+    const int before = 40 + (40 - 2 * cell.cx) / 2, after = 40 + (40 - 2 * (cell.cx + 4)) / 2;
+    ASSERT_EQ(desktop.ScreenPixel({origin.x + before + 1, y + origin.y}), clWhite);
+    ASSERT_EQ(desktop.ScreenPixel({origin.x + after + 1, y + origin.y}), clBlack);
+
+    desktop.ChangeFaces(4);
+    EXPECT_EQ(form->grown->BoundsRect(), (TRect{0, 0, 2 * (cell.cx + 4), cell.cy}));
+    EXPECT_EQ(desktop.ScreenPixel({origin.x + after + 1, y + origin.y}), clWhite);
+    EXPECT_EQ(form->fixed->BoundsRect(), (TRect{40, 0, 40, 9}));
+}
+
 } // namespace

@@ -36,7 +36,8 @@ TColor Blend(TColor top, TColor bottom, unsigned alpha) {
 // Draws into a window's pixels, clipped to the rectangle being painted.
 class BufferCanvas final : public Canvas {
   public:
-    BufferCanvas(TBitmap& target, TRect clip) : target_(target), clip_(clip) {}
+    BufferCanvas(TBitmap& target, TRect clip, int facesWider)
+        : target_(target), clip_(clip), facesWider_(facesWider) {}
 
     void DrawBitmap(const TBitmap& bitmap, TPoint at) override {
         const TRect area = TRect{at.x, at.y, bitmap.Width, bitmap.Height}.Intersect(clip_);
@@ -47,7 +48,8 @@ class BufferCanvas final : public Canvas {
 
     void DrawLabelText(const TFont& font, TPoint at, std::string_view text) override {
         // A glyph is a solid box inside its cell; spaces stay empty.
-        const TSize cell = StandInCell(font);
+        TSize cell = StandInCell(font);
+        cell.cx += facesWider_;
         for (std::size_t i = 0; i < text.size(); ++i) {
             if (text[i] == ' ') continue;
             const TRect glyph = TRect{at.x + static_cast<int>(i) * cell.cx + 1, at.y + cell.cy / 5,
@@ -67,6 +69,7 @@ class BufferCanvas final : public Canvas {
 
     TBitmap& target_;
     TRect clip_;
+    int facesWider_;
 };
 
 } // namespace
@@ -180,7 +183,7 @@ void Desktop::Flush() {
         if (window->foreign || window->dirty.Empty() || events_ == nullptr) continue;
         const TRect dirty = window->dirty;
         window->dirty = {};
-        BufferCanvas canvas(window->pixels, dirty);
+        BufferCanvas canvas(window->pixels, dirty, facesWider_);
         events_->Paint(window->id, dirty, canvas);
     }
 }
@@ -317,6 +320,13 @@ void Desktop::ReleasePlacements() {
 void Desktop::SetApplicationActive(bool active) {
     applicationActive_ = active;
     if (events_ != nullptr) events_->ActiveChanged(active);
+}
+
+void Desktop::ChangeFaces(int widerBy) {
+    facesWider_ = widerBy;
+    if (events_ == nullptr) return;
+    events_->FacesChanged();
+    Flush();
 }
 
 void Desktop::Advance(unsigned ms) {
@@ -524,7 +534,7 @@ void HeadlessPlatform::BeginSystemMove(WindowId window) {
 TSize HeadlessPlatform::TextExtent(const TFont& font, std::string_view text) {
     if (!d_.facesAvailable) throw std::runtime_error("no font found for \"" + font.Name + "\"");
     const TSize cell = StandInCell(font);
-    return {cell.cx * static_cast<int>(text.size()), cell.cy};
+    return {(cell.cx + d_.facesWider_) * static_cast<int>(text.size()), cell.cy};
 }
 
 void HeadlessPlatform::ShowTooltip(std::string_view text, TPoint screenPos) {

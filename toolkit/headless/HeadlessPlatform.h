@@ -196,6 +196,10 @@ class Desktop {
     void MoveBySystem(WindowId id, TPoint topLeft);
     void ReleasePlacements();
     void SetApplicationActive(bool active);
+    // The system's faces change after the text was drawn (as X11's do when
+    // fontconfig, loaded, matches others than those kept from the last
+    // start): from now on each glyph's cell is widerBy pixels wider.
+    void ChangeFaces(int widerBy);
     // Runs the clock forward, firing due timers in order.
     void Advance(unsigned ms);
     WindowId AddForeignWindow(TRect rect, TColor colour);
@@ -246,6 +250,7 @@ class Desktop {
     std::uint32_t nextWindowId_ = 1;
     std::uint32_t nextId_ = 1;
     std::uint64_t now_ = 0;
+    int facesWider_ = 0;
     TPoint pointer_;
     std::optional<WindowId> hovered_;
     std::optional<WindowId> capture_;

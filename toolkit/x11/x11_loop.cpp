@@ -15,6 +15,10 @@ void X11Platform::WaitEvents() {
 bool X11Platform::RunOnce(bool block) {
     for (;;) {
         bool happened = false;
+        if (fonts_->CheckStoredFaces()) {
+            events_->FacesChanged();
+            happened = true;
+        }
         PaintDirtyWindows(happened);
         happened |= DispatchPendingEvents();
         happened |= FireDueTimers();

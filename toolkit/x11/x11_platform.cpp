@@ -46,7 +46,8 @@ int OnXError(Display* display, XErrorEvent* error) {
 X11Platform::X11Platform(Display* display)
     : display_(display), screen_(DefaultScreen(display)), root_(RootWindow(display, screen_)),
       gc_(CreateCopyGc(display)), hints_(display, atoms_),
-      fonts_(std::make_unique<FontCache>(display, DefaultScreen(display))) {
+      fonts_(std::make_unique<FontCache>(display, DefaultScreen(display),
+                                         StoredFaces::DefaultPath())) {
     XSetErrorHandler(OnXError);
     InternAtoms();
     int eventBase = 0, errorBase = 0;

@@ -18,6 +18,7 @@
 #include "../Placement.h"
 #include "../Platform.h"
 #include "../PlatformEvents.h"
+#include "x11_faces.h"
 #include "x11_hints.h"
 #include "x11_input.h"
 #include "x11_timers.h"
@@ -48,12 +49,16 @@ inline XRenderColor ToRenderColor(TColor color) {
 
 class FontCache {
   public:
-    FontCache(Display* display, int screen);
+    // With a store's path, the faces matched are kept there for the next
+    // start, and those kept by the last are opened from it (StoredFaces).
+    FontCache(Display* display, int screen, std::string storePath = {});
     FontCache(const FontCache&) = delete;
     FontCache& operator=(const FontCache&) = delete;
     ~FontCache();
     // The face fontconfig picks for the description (its substitute when the
-    // named face is missing); throws when there is no font at all.
+    // named face is missing); throws when there is no font at all. Before
+    // fontconfig has loaded, the face stored at the last start if there is
+    // one: CheckStoredFaces tells later whether fontconfig picks the same.
     XftFont* Get(const TFont& font);
     XftFont* Get(const std::string& pattern);
     TSize Extent(XftFont* font, std::string_view text) const;
@@ -69,17 +74,33 @@ class FontCache {
     // it made the server's replies to them late on two cores (the set-up
     // took 4.5 ms instead of 1.0) and the map with them.
     void StartConfiguration();
+    // Whether faces are stored from an earlier start: then the first paint
+    // needs no configuration, and its load waits until the picture is out.
+    bool FacesStored() const { return !stored_.Empty(); }
     // Whether the thread is loading it now; LoadedFd() becomes readable
     // when it is done, for the loop to wait on beside the connection.
     bool Loading() const;
     int LoadedFd() const { return loaded_; }
+    // Whether a paint must wait for the load: while no face is open yet.
+    bool PaintWaits() const { return fonts_.empty() && Loading(); }
+    // Once fontconfig has loaded, matches each font whose face came from the
+    // store and takes fontconfig's face where it differs. Whether any did:
+    // the text must then be measured and drawn again.
+    bool CheckStoredFaces();
+    // Keeps the faces matched so far for the next start.
+    void SaveFaces() { stored_.Save(); }
 
   private:
     void WaitForConfiguration();
+    XftFont* OpenStored(const std::string& key);
+    XftFont* Match(const TFont& font, const std::string& key);
 
     Display* display_;
     int screen_;
     std::map<std::string, XftFont*> fonts_;
+    StoredFaces stored_;
+    // The fonts opened from the store and not matched since.
+    std::vector<TFont> unchecked_;
     std::future<void> configuration_;
     bool configured_ = false;
     int loaded_ = -1;

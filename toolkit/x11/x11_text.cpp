@@ -1,12 +1,14 @@
 #include "x11_platform.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <future>
 #include <poll.h>
 #include <stdexcept>
 #include <sys/eventfd.h>
 #include <system_error>
 #include <unistd.h>
+#include <utility>
 
 namespace tk::x11 {
 
@@ -45,7 +47,8 @@ std::future<void> LoadConfigurationAside(int loaded) {
 
 } // namespace
 
-FontCache::FontCache(Display* display, int screen) : display_(display), screen_(screen) {}
+FontCache::FontCache(Display* display, int screen, std::string storePath)
+    : display_(display), screen_(screen), stored_(std::move(storePath)) {}
 
 FontCache::~FontCache() {
     // fontconfig's thread must not outlive the program's last use of it.
@@ -84,6 +87,30 @@ void FontCache::WaitForConfiguration() {
 XftFont* FontCache::Get(const TFont& font) {
     const std::string key = FontKey(font);
     if (auto found = fonts_.find(key); found != fonts_.end()) return found->second;
+    XftFont* opened = configured_ ? nullptr : OpenStored(key);
+    if (opened != nullptr)
+        unchecked_.push_back(font);
+    else
+        opened = Match(font, key);
+    fonts_[key] = opened;
+    return opened;
+}
+
+XftFont* FontCache::OpenStored(const std::string& key) {
+    const std::string* stored = stored_.Find(key);
+    if (stored == nullptr) return nullptr;
+    // The pattern as fontconfig matched it, its file's path included: opening
+    // it needs FreeType, not the configuration.
+    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(stored->c_str()));
+    if (pattern == nullptr || !XftInitFtLibrary()) return nullptr;
+    // The face takes the pattern; a face that fails to open (its file gone)
+    // leaves it to us, and fontconfig is waited for after all.
+    XftFont* opened = XftFontOpenPattern(display_, pattern);
+    if (opened == nullptr) FcPatternDestroy(pattern);
+    return opened;
+}
+
+XftFont* FontCache::Match(const TFont& font, const std::string& key) {
     WaitForConfiguration();
     // A negative height is the character height, which is the em size; a
     // positive one is the whole cell, which the em size is scaled down to.
@@ -97,8 +124,39 @@ XftFont* FontCache::Get(const TFont& font) {
     if (opened == nullptr)
         throw std::runtime_error("no font found for \"" + font.Name +
                                  "\" nor any substitute (is fontconfig installed?)");
-    fonts_[key] = opened;
+    if (FcChar8* matched = FcNameUnparse(opened->pattern)) {
+        stored_.Put(key, reinterpret_cast<const char*>(matched));
+        std::free(matched);
+    }
     return opened;
+}
+
+bool FontCache::CheckStoredFaces() {
+    const bool loaded = configured_ || (configuration_.valid() && !Loading());
+    if (unchecked_.empty() || !loaded) return false;
+    bool changed = false;
+    for (const TFont& font : std::exchange(unchecked_, {})) {
+        const std::string key = FontKey(font);
+        XftFont*& shown = fonts_[key];
+        // Xft gives the face it has open for a pattern that renders the
+        // same: the same face, or another one.
+        XftFont* matched = nullptr;
+        try {
+            matched = Match(font, key);
+        } catch (const std::runtime_error&) {
+            // fontconfig finds no font now: the face shown stays.
+            continue;
+        }
+        if (matched == shown) {
+            XftFontClose(display_, matched);
+            continue;
+        }
+        XftFontClose(display_, shown);
+        shown = matched;
+        changed = true;
+    }
+    stored_.Save();
+    return changed;
 }
 
 XftFont* FontCache::Get(const std::string& pattern) {

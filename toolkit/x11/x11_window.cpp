@@ -267,7 +267,10 @@ void X11Platform::ShowAndActivate(WindowId window) {
         XFlush(display_);
         // Nothing before the map needs the fonts, and the server and the
         // window manager take a while to map: fontconfig loads meanwhile.
-        fonts_->StartConfiguration();
+        // With the faces stored at an earlier start, the first paint needs
+        // no configuration, and its load would only slow the map and the
+        // paint down on two cores: it waits until the picture is out.
+        if (!fonts_->FacesStored()) fonts_->StartConfiguration();
     } else {
         RequestActivation(w->xid);
     }
@@ -283,6 +286,10 @@ void X11Platform::FinishStart() {
     // first step, which makes the picture show. So they wait until nothing
     // else does.
     startToFinish_ = false;
+    // fontconfig, when the faces came from the store, to check them; the
+    // faces matched, when it had loaded, for the next start.
+    fonts_->StartConfiguration();
+    fonts_->SaveFaces();
     for (const auto& [id, w] : windows_)
         if (w->viewable && w->cursor == 0) DefineCursor(*w, crDefault);
     if (!numLockRead_) ReadNumLockMask();
@@ -464,11 +471,11 @@ std::optional<TPoint> X11Platform::ServerPlace(Window xid) const {
 }
 
 void X11Platform::PaintDirtyWindows(bool& reported) {
-    // A first paint measures and draws text: while fontconfig still loads,
-    // the loop goes on with the map, its exposures and the timers, so that
-    // the picture goes out the moment it is painted, at the fade's step of
-    // that moment.
-    if (fonts_->Loading()) return;
+    // A first paint measures and draws text: while fontconfig still loads
+    // for it (no face stored from an earlier start), the loop goes on with
+    // the map, its exposures and the timers, so that the picture goes out
+    // the moment it is painted, at the fade's step of that moment.
+    if (fonts_->PaintWaits()) return;
     for (const auto& [id, window] : windows_) {
         X11Window& w = *window;
         if (!w.dirty) continue;
