@@ -24,7 +24,10 @@ detail_runs=3
 # Each program's probe options; a row's runs are interleaved with the other
 # rows' so that the machine's own ups and downs fall on all of them alike.
 startup_rows=(xeyes floor-client ulmek-linux)
-rows=("${startup_rows[@]}")
+# The ruler's starts take the faces matched at the start before from the
+# cache (the warm-up's start stores them); ulmek-linux-cold is a start with
+# none stored, as an account's first, with a cache folder of its own, empty.
+rows=("${startup_rows[@]}" ulmek-linux-cold)
 [ "$row_set" = all ] && rows+=(kruler screenruler wine-minimal ulmek-wine)
 
 if [ "$row_set" = all ]; then
@@ -61,6 +64,13 @@ probe_ulmek-linux() {
   "$probe" "$@" --window UlmekRuler --size 534x64 --fade-to 216 --settle-ms 300 --draw-times \
     -- "$linux_program"
 }
+probe_ulmek-linux-cold() {
+  local cache status=0
+  cache=$(mktemp -d "$out/cache.XXXXXX")
+  XDG_CACHE_HOME=$cache probe_ulmek-linux "$@" || status=$?
+  rm -rf "$cache"
+  return "$status"
+}
 probe_wine-minimal() {
   "$probe" "$@" --window MinimalWindow --size 534x64 --pid-from-window --settle-ms 300 \
     -- wine "$out/minimal_window.exe"
@@ -72,6 +82,7 @@ probe_ulmek-wine() {
 # What the first runs measure besides start-up, fade and memory.
 detail_options() { # ROW
   case "$1" in
+    ulmek-linux-cold) ;;
     ulmek-*) echo "--idle-ms $idle_ms --keys $keys" ;;
     *) echo "--idle-ms $idle_ms" ;;
   esac
@@ -95,6 +106,7 @@ done
 round_order() { # RUN: the rows in this round's order
   local first=$(($1 % 3)) i
   for i in 0 1 2; do echo "${startup_rows[$(((first + i) % 3))]}"; done
+  echo ulmek-linux-cold
   [ "$row_set" = all ] && printf '%s\n' kruler screenruler wine-minimal ulmek-wine
   return 0
 }
@@ -239,6 +251,7 @@ targets=(
   "exec to map, each start against xeyes's of its round|-|-|$(paired ulmek-linux xeyes map_ms)|report|-"
   "exec to first picture, xeyes (ms)|$(median xeyes picture_ms)|-|-|report|-"
   "exec to first picture, the earliest it can have been, Linux (ms; the figure above is the latest)|$picture_earliest|floor client $picture_floor|$(ratio "$picture_earliest" "$picture_floor")|report|-"
+  "exec to first complete picture, no faces stored (ulmek-linux-cold), Linux (ms)|$(median ulmek-linux-cold picture_ms)|floor client $picture_floor|$(ratio "$(median ulmek-linux-cold picture_ms)" "$picture_floor")|report|-"
   "starts whose first picture the probe could only bound, Linux|$(grep -c 'picture_earliest_ms=' "$out/ulmek-linux.txt" || true) of $(count ulmek-linux picture_ms)|-|-|report|-"
   "resident after the fade, Linux (kB)|$rss|xeyes $rss_xeyes|$rss_ratio|<= 1.6 x|$(verdict "$rss_ratio" "<=" 1.6)"
   "CPU in ${idle_ms} ms idle, Linux, worst run (ms)|$idle_cpu|-|-|0|$(verdict "$idle_cpu" "<=" 0)"

@@ -36,7 +36,10 @@ void WaylandPlatform::BlockUntilInput() {
     // Nothing but the connection, the next timer and a held key's repeat
     // can wake us: an idle ruler costs no CPU at all.
     pollfd connection{wl_display_get_fd(display_), POLLIN, 0};
-    const int ready = poll(&connection, 1, TimeoutMs());
+    const auto timeout = Timeout();
+    const timespec until =
+        x11::TimerQueue::ToTimespec(timeout.value_or(x11::TimerQueue::Clock::duration{}));
+    const int ready = ppoll(&connection, 1, timeout ? &until : nullptr, nullptr);
     if (ready > 0 && (connection.revents & (POLLIN | POLLERR | POLLHUP)) != 0) {
         if (wl_display_read_events(display_) < 0) ConnectionLost();
     } else {
@@ -45,13 +48,12 @@ void WaylandPlatform::BlockUntilInput() {
     if (wl_display_dispatch_pending(display_) < 0) ConnectionLost();
 }
 
-int WaylandPlatform::TimeoutMs() const {
+std::optional<std::chrono::steady_clock::duration> WaylandPlatform::Timeout() const {
     const auto now = x11::TimerQueue::Clock::now();
-    int timeout = timers_.TimeoutMs(now);
+    auto timeout = timers_.Timeout(now);
     if (repeatKey_) {
-        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(repeatDue_ - now).count();
-        const int repeat = wait < 0 ? 0 : static_cast<int>(wait);
-        timeout = timeout < 0 ? repeat : std::min(timeout, repeat);
+        const auto repeat = std::max(repeatDue_ - now, x11::TimerQueue::Clock::duration::zero());
+        timeout = timeout ? std::min(*timeout, repeat) : repeat;
     }
     return timeout;
 }

@@ -262,7 +262,9 @@ class WaylandPlatform final : public Platform {
     bool FireDueTimers();
     bool FireKeyRepeat();
     void BlockUntilInput();
-    int TimeoutMs() const;
+    // How long the loop may sleep: for ever (none), or until a timer or the
+    // held key's repeat is due.
+    std::optional<std::chrono::steady_clock::duration> Timeout() const;
     [[noreturn]] void ConnectionLost() const;
 
     // --- input (wl_input.cpp) ---------------------------------------------

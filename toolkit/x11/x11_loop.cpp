@@ -35,7 +35,9 @@ void X11Platform::BlockUntilInput() {
     // Nothing but the connection, the next timer and, at the start, the end
     // of fontconfig's loading can wake us: an idle ruler costs no CPU at all.
     pollfd wake[] = {{ConnectionNumber(display_), POLLIN, 0}, {fonts_->LoadedFd(), POLLIN, 0}};
-    poll(wake, fonts_->Loading() ? 2 : 1, timers_.TimeoutMs(TimerQueue::Clock::now()));
+    const auto timeout = timers_.Timeout(TimerQueue::Clock::now());
+    const timespec until = TimerQueue::ToTimespec(timeout.value_or(TimerQueue::Clock::duration{}));
+    ppoll(wake, fonts_->Loading() ? 2 : 1, timeout ? &until : nullptr, nullptr);
 }
 
 bool X11Platform::DispatchPendingEvents() {

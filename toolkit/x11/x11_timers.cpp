@@ -1,7 +1,6 @@
 #include "x11_timers.h"
 
 #include <algorithm>
-#include <climits>
 
 namespace tk::x11 {
 
@@ -40,13 +39,15 @@ std::vector<TimerId> TimerQueue::TakeDue(Clock::time_point now) {
     return ids;
 }
 
-int TimerQueue::TimeoutMs(Clock::time_point now) const {
+timespec TimerQueue::ToTimespec(Clock::duration wait) {
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(wait).count();
+    return {static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+}
+
+std::optional<TimerQueue::Clock::duration> TimerQueue::Timeout(Clock::time_point now) const {
     const auto next = NextDue();
-    if (!next) return -1;
-    if (*next <= now) return 0;
-    // Round up: waking a moment early would only loop back to sleep again.
-    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*next - now).count();
-    return static_cast<int>(std::min<long long>(wait, INT_MAX));
+    if (!next) return std::nullopt;
+    return std::max(*next - now, Clock::duration::zero());
 }
 
 } // namespace tk::x11

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <map>
 #include <optional>
 #include <vector>
@@ -27,8 +28,12 @@ class TimerQueue {
     // Every timer due at now, earliest first, each rescheduled one interval
     // on. A timer that fell behind fires once, not once per missed period.
     std::vector<TimerId> TakeDue(Clock::time_point now);
-    // Milliseconds poll() may sleep: -1 for ever, 0 when a timer is due.
-    int TimeoutMs(Clock::time_point now) const;
+    // How long the loop may sleep: for ever (none), or until the next timer
+    // is due (zero when one is), exactly: a wait rounded to whole
+    // milliseconds made each step of the fade up to a millisecond late.
+    std::optional<Clock::duration> Timeout(Clock::time_point now) const;
+    // A wait as ppoll() takes it.
+    static timespec ToTimespec(Clock::duration wait);
 
   private:
     struct Entry {

@@ -17,18 +17,18 @@ class TimerQueueTest : public ::testing::Test {
 TEST_F(TimerQueueTest, AnEmptyQueueLetsTheLoopSleepForEver) {
     EXPECT_TRUE(queue.Empty());
     EXPECT_FALSE(queue.NextDue().has_value());
-    EXPECT_EQ(queue.TimeoutMs(t0), -1);
+    EXPECT_FALSE(queue.Timeout(t0).has_value());
     EXPECT_TRUE(queue.TakeDue(t0 + 24h).empty());
 }
 
 TEST_F(TimerQueueTest, PeriodicTimerFiresOncePerIntervalAndKeepsItsRhythm) {
     const TimerId fade = queue.Start(10, t0);
-    EXPECT_EQ(queue.TimeoutMs(t0), 10);
+    EXPECT_EQ(queue.Timeout(t0), Clock::duration(10ms));
     EXPECT_TRUE(queue.TakeDue(t0 + 9ms).empty());
     EXPECT_EQ(queue.TakeDue(t0 + 10ms), std::vector<TimerId>{fade});
     // Handled 3 ms late: the next tick is still due at 20 ms, not 23 ms.
     EXPECT_TRUE(queue.TakeDue(t0 + 13ms).empty());
-    EXPECT_EQ(queue.TimeoutMs(t0 + 13ms), 7);
+    EXPECT_EQ(queue.Timeout(t0 + 13ms), Clock::duration(7ms));
     EXPECT_EQ(queue.TakeDue(t0 + 20ms), std::vector<TimerId>{fade});
 }
 
@@ -50,16 +50,18 @@ TEST_F(TimerQueueTest, DueTimersComeEarliestFirstAndStoppedOnesNever) {
     EXPECT_NE(slow, fast);
 }
 
-TEST_F(TimerQueueTest, TimeoutRoundsUpSoTheLoopNeverWakesEarly) {
+// The wait ends when the timer is due, not at the next whole millisecond:
+// rounded up, each step of the fade came up to a millisecond late.
+TEST_F(TimerQueueTest, TheWaitEndsExactlyWhenTheTimerIsDue) {
     queue.Start(10, t0);
-    EXPECT_EQ(queue.TimeoutMs(t0 + 9ms + 500us), 1);
-    EXPECT_EQ(queue.TimeoutMs(t0 + 10ms), 0);
-    EXPECT_EQ(queue.TimeoutMs(t0 + 50ms), 0);
+    EXPECT_EQ(queue.Timeout(t0 + 9ms + 500us), Clock::duration(500us));
+    EXPECT_EQ(queue.Timeout(t0 + 10ms), Clock::duration::zero());
+    EXPECT_EQ(queue.Timeout(t0 + 50ms), Clock::duration::zero());
 }
 
 TEST_F(TimerQueueTest, ZeroIntervalIsTreatedAsOneMillisecond) {
     queue.Start(0, t0);
-    EXPECT_EQ(queue.TimeoutMs(t0), 1);
+    EXPECT_EQ(queue.Timeout(t0), Clock::duration(1ms));
 }
 
 } // namespace
