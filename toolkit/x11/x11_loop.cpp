@@ -24,7 +24,10 @@ bool X11Platform::RunOnce(bool block) {
         happened |= FireDueTimers();
         CheckActiveChange(happened);
         if (happened || !block) return happened;
-        if (startToFinish_ && !fonts_->Loading()) FinishStart();
+        // After the first timer's tick since the map (the fade's first step,
+        // which makes the picture show), or at once where no timer runs.
+        const bool shown = tickedSinceMap_ || timers_.Empty();
+        if (startToFinish_ && shown && !fonts_->Loading()) FinishStart();
         BlockUntilInput();
     }
 }
@@ -58,6 +61,7 @@ bool X11Platform::FireDueTimers() {
         events_->Timer(timer);
         fired = true;
     }
+    tickedSinceMap_ |= fired && startToFinish_;
     return fired;
 }
 
@@ -134,6 +138,7 @@ bool X11Platform::DispatchToWindow(X11Window& w, XEvent& event) {
         if (w.activateOnMap) RequestActivation(w.xid);
         w.activateOnMap = false;
         startToFinish_ = true;
+        tickedSinceMap_ = false;
         return false;
     case UnmapNotify:
         // Minimised (or hidden): it keeps its place for when it comes back.

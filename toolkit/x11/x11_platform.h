@@ -377,6 +377,9 @@ class X11Platform final : public Platform {
     bool numLockRead_ = false;
     // A window was mapped: what waits until it shows is still to do.
     bool startToFinish_ = false;
+    // A timer fired since that map. A window that fades in shows nothing
+    // until the fade's first step, a timer's tick.
+    bool tickedSinceMap_ = false;
     TimerQueue timers_;
     ClickTracker clicks_;
     Time lastUserTime_ = CurrentTime;

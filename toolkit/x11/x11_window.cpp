@@ -283,8 +283,10 @@ void X11Platform::FinishStart() {
     // search, its image sent) and the maps (two round trips) took the
     // server's and the processor's time while the window manager mapped the
     // window and fontconfig loaded; made at the map, they held up the fade's
-    // first step, which makes the picture show. So they wait until nothing
-    // else does.
+    // first step, which makes the picture show. So they wait until that
+    // step is out and nothing else is to do; so does fontconfig's load that
+    // checks the stored faces, which, started at the first idle moment after
+    // the map, held up that step as well.
     startToFinish_ = false;
     // fontconfig, when the faces came from the store, to check them; the
     // faces matched, when it had loaded, for the next start.
