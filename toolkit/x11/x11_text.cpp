@@ -132,8 +132,10 @@ XftFont* FontCache::Match(const TFont& font, const std::string& key) {
 }
 
 bool FontCache::CheckStoredFaces() {
-    const bool loaded = configured_ || (configuration_.valid() && !Loading());
-    if (unchecked_.empty() || !loaded) return false;
+    // Asked at each turn of the loop: nothing to ask of the thread when no
+    // stored face waits for its check.
+    if (unchecked_.empty()) return false;
+    if (!configured_ && (!configuration_.valid() || Loading())) return false;
     bool changed = false;
     for (const TFont& font : std::exchange(unchecked_, {})) {
         const std::string key = FontKey(font);
