@@ -1,6 +1,7 @@
 // Traces the program's file and network system calls from start to a click
 // on "Exit", on a fresh X server, and checks what they touched: no file
-// written or created, no file opened but system libraries, fonts and their
+// written or created but the program's own cache (the faces it matched, kept
+// for the next start), no file opened but system libraries, fonts and their
 // caches, locale data, the X authority and the X client's own settings, and
 // no socket but the one X connection.
 //
@@ -31,10 +32,20 @@ struct Allowed {
     const char* what;
 };
 
+std::string CacheFolder() {
+    return Env("XDG_CACHE_HOME", Env("HOME", "/nonexistent") + "/.cache");
+}
+
+// The one folder the program may write in.
+std::string OwnCache() {
+    return CacheFolder() + "/ulmekruler/";
+}
+
 std::vector<Allowed> AllowedOpens(const std::string& program) {
     const std::string home = Env("HOME", "/nonexistent");
     return {
         {program, "the program itself"},
+        {OwnCache(), "the program's own cache"},
         {"/etc/ld.so.", "system libraries"},
         {"/lib/", "system libraries"},
         {"/lib64/", "system libraries"},
@@ -104,10 +115,38 @@ bool Mentions(const std::string& text, std::initializer_list<const char*> words)
     return false;
 }
 
+// Every quoted argument of a call: both paths of a rename.
+std::vector<std::string> QuotedPaths(const std::string& args) {
+    std::vector<std::string> paths;
+    for (std::size_t quote = args.find('"'); quote != std::string::npos;) {
+        std::string path;
+        std::size_t i = quote + 1;
+        for (; i < args.size() && args[i] != '"'; ++i)
+            path += args[i] == '\\' && i + 1 < args.size() ? args[++i] : args[i];
+        paths.push_back(path);
+        quote = i < args.size() ? args.find('"', i + 1) : std::string::npos;
+    }
+    return paths;
+}
+
 bool OneOf(const std::string& name, std::initializer_list<const char*> names) {
     for (const char* n : names)
         if (name == n) return true;
     return false;
+}
+
+// A change inside the program's own cache folder, or the making of that
+// folder and of the cache folder it lies in.
+bool InOwnCache(const Call& call) {
+    const std::string own = OwnCache();
+    const std::vector<std::string> paths = QuotedPaths(call.args);
+    if (paths.empty()) return false;
+    if (OneOf(call.name, {"mkdir", "mkdirat"}))
+        return paths[0] == CacheFolder() || paths[0] + "/" == own;
+    for (const std::string& path : paths)
+        if (path.compare(0, own.size(), own) != 0 || path.find("/..") != std::string::npos)
+            return false;
+    return true;
 }
 
 // What is wrong with one traced call, if anything.
@@ -117,9 +156,10 @@ std::string Judge(const Call& call, const std::vector<Allowed>& allowed,
                           "rename",    "renameat",  "renameat2", "link",   "linkat",   "symlink",
                           "symlinkat", "chmod",     "fchmodat",  "chown",  "lchown",   "fchownat",
                           "truncate",  "utimensat", "utimes",    "mknod",  "mknodat"}))
-        return "changes the file system";
+        return InOwnCache(call) ? "" : "changes the file system";
     if (OneOf(call.name, {"open", "openat", "openat2"})) {
-        if (Mentions(call.args, {"O_WRONLY", "O_RDWR", "O_CREAT", "O_TRUNC", "O_APPEND"}))
+        if (Mentions(call.args, {"O_WRONLY", "O_RDWR", "O_CREAT", "O_TRUNC", "O_APPEND"}) &&
+            !InOwnCache(call))
             return "opens " + call.path + " for writing";
         if (Category(allowed, call.path) == nullptr) return "opens " + call.path;
     }
@@ -164,6 +204,11 @@ void RunToExit(const std::string& log, const std::string& program) {
             return (window = screen.FindViewable("UlmekRuler")) != 0;
         },
         Ms(20000), "the ruler window to be on the screen");
+    // A first start keeps the faces it matched: the traced calls include
+    // that write before the click.
+    const std::string faces = OwnCache() + "faces";
+    screen.WaitUntil([&] { return std::ifstream(faces).good(); }, Ms(20000),
+                     "the matched faces to be stored in " + faces);
     const e2e::Point at = screen.RootPos(window);
     screen.Click({at.x + kExitLabel.x, at.y + kExitLabel.y});
     screen.WaitUntil([&] { return traced.ExitCode().has_value(); }, Ms(20000),

@@ -14,7 +14,7 @@ namespace {
 
 // A line is "key<TAB>pattern". A pattern as fontconfig writes it takes a few
 // kilobytes (its character set); anything far beyond is not ours.
-constexpr std::size_t kLongestLine = 16 * 1024;
+constexpr std::size_t kLongestLine = std::size_t{16} * 1024;
 constexpr std::size_t kMostEntries = 32;
 constexpr std::size_t kLongestFile = kMostEntries * kLongestLine;
 
@@ -109,7 +109,7 @@ void StoredFaces::Save() {
     if (!MakeFolders(folder)) return;
     std::string text;
     for (const auto& [key, pattern] : entries_)
-        text += key + '\t' + pattern + '\n';
+        text.append(key).append(1, '\t').append(pattern).append(1, '\n');
     // Written whole beside the old file, then put in its place: a reader
     // (another start) sees the old entries or the new ones, never half.
     std::string temporary = folder + "/.faces.XXXXXX";
