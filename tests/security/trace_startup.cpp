@@ -91,30 +91,6 @@ struct Call {
     std::string path; // the first quoted argument, if any
 };
 
-// "1234  openat(AT_FDCWD, "/etc/ld.so.cache", O_RDONLY) = 3" and the like.
-bool Parse(const std::string& line, Call& call) {
-    const std::size_t nameStart = line.find_first_not_of("0123456789 ");
-    const std::size_t open = line.find('(', nameStart);
-    if (nameStart == std::string::npos || open == std::string::npos) return false;
-    call.name = line.substr(nameStart, open - nameStart);
-    if (call.name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_") != std::string::npos)
-        return false; // "+++ exited", "--- SIGCHLD" and resumed calls
-    call.args = line.substr(open + 1);
-    call.path.clear();
-    const std::size_t quote = call.args.find('"');
-    if (quote == std::string::npos) return true;
-    for (std::size_t i = quote + 1; i < call.args.size() && call.args[i] != '"'; ++i)
-        call.path +=
-            call.args[i] == '\\' && i + 1 < call.args.size() ? call.args[++i] : call.args[i];
-    return true;
-}
-
-bool Mentions(const std::string& text, std::initializer_list<const char*> words) {
-    for (const char* word : words)
-        if (text.find(word) != std::string::npos) return true;
-    return false;
-}
-
 // Every quoted argument of a call: both paths of a rename.
 std::vector<std::string> QuotedPaths(const std::string& args) {
     std::vector<std::string> paths;
@@ -132,6 +108,26 @@ std::vector<std::string> QuotedPaths(const std::string& args) {
 bool OneOf(const std::string& name, std::initializer_list<const char*> names) {
     for (const char* n : names)
         if (name == n) return true;
+    return false;
+}
+
+// "1234  openat(AT_FDCWD, "/etc/ld.so.cache", O_RDONLY) = 3" and the like.
+bool Parse(const std::string& line, Call& call) {
+    const std::size_t nameStart = line.find_first_not_of("0123456789 ");
+    const std::size_t open = line.find('(', nameStart);
+    if (nameStart == std::string::npos || open == std::string::npos) return false;
+    call.name = line.substr(nameStart, open - nameStart);
+    if (call.name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_") != std::string::npos)
+        return false; // "+++ exited", "--- SIGCHLD" and resumed calls
+    call.args = line.substr(open + 1);
+    const std::vector<std::string> paths = QuotedPaths(call.args);
+    call.path = paths.empty() ? std::string() : paths.front();
+    return true;
+}
+
+bool Mentions(const std::string& text, std::initializer_list<const char*> words) {
+    for (const char* word : words)
+        if (text.find(word) != std::string::npos) return true;
     return false;
 }
 

@@ -48,8 +48,7 @@ class BufferCanvas final : public Canvas {
 
     void DrawLabelText(const TFont& font, TPoint at, std::string_view text) override {
         // A glyph is a solid box inside its cell; spaces stay empty.
-        TSize cell = StandInCell(font);
-        cell.cx += facesWider_;
+        const TSize cell = StandInCell(font, facesWider_);
         for (std::size_t i = 0; i < text.size(); ++i) {
             if (text[i] == ' ') continue;
             const TRect glyph = TRect{at.x + static_cast<int>(i) * cell.cx + 1, at.y + cell.cy / 5,
@@ -74,9 +73,9 @@ class BufferCanvas final : public Canvas {
 
 } // namespace
 
-TSize StandInCell(const TFont& font) {
+TSize StandInCell(const TFont& font, int widerBy) {
     const int charHeight = std::abs(font.Height);
-    return {static_cast<int>(std::lround(charHeight * 0.6)) + (font.Bold ? 1 : 0),
+    return {static_cast<int>(std::lround(charHeight * 0.6)) + (font.Bold ? 1 : 0) + widerBy,
             static_cast<int>(std::lround(charHeight * 1.2))};
 }
 
@@ -533,8 +532,8 @@ void HeadlessPlatform::BeginSystemMove(WindowId window) {
 
 TSize HeadlessPlatform::TextExtent(const TFont& font, std::string_view text) {
     if (!d_.facesAvailable) throw std::runtime_error("no font found for \"" + font.Name + "\"");
-    const TSize cell = StandInCell(font);
-    return {(cell.cx + d_.facesWider_) * static_cast<int>(text.size()), cell.cy};
+    const TSize cell = StandInCell(font, d_.facesWider_);
+    return {cell.cx * static_cast<int>(text.size()), cell.cy};
 }
 
 void HeadlessPlatform::ShowTooltip(std::string_view text, TPoint screenPos) {

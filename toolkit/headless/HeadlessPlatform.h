@@ -303,7 +303,8 @@ class HeadlessPlatform final : public Platform {
     Desktop& d_;
 };
 
-// Stand-in text metrics: every character a box of the same cell size.
-TSize StandInCell(const TFont& font);
+// Stand-in text metrics: every character a box of the same cell size
+// (widerBy pixels wider once the desktop's faces changed: ChangeFaces).
+TSize StandInCell(const TFont& font, int widerBy = 0);
 
 } // namespace tk::headless

@@ -28,8 +28,8 @@ std::string Folder(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
-// The cache's folder and ours in it, private as the XDG base directory
-// specification asks of the folders it creates.
+// The cache's folder and ours in it, private (0700), as XDG base
+// directories are made.
 bool MakeFolders(const std::string& folder) {
     if (folder.empty()) return false;
     const std::string parent = Folder(folder);

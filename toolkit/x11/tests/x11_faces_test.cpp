@@ -150,7 +150,7 @@ TEST(StoredFacesPathTest, TheUsersCacheFolder) {
     } rows[] = {
         {"/c", "/h", "/c/ulmekruler/faces"},
         {nullptr, "/h", "/h/.cache/ulmekruler/faces"},
-        // The base directory specification ignores a relative path.
+        // XDG variables count only when absolute: a relative one is ignored.
         {"relative", "/h", "/h/.cache/ulmekruler/faces"},
         {"", "/h", "/h/.cache/ulmekruler/faces"},
         {nullptr, nullptr, ""},
